@@ -1,0 +1,4 @@
+/* Closes the block that ZEPT_begin.h opened. */
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,80 @@
+// exec.library: tasks, signals, signal semaphores and libraries, on POSIX threads.
+#ifndef AMIGA_EXEC_H
+#define AMIGA_EXEC_H
+
+#include <pthread.h>
+
+#include <atomic>
+
+#include "amiga/types.h"
+
+constexpr ULONG SIGF_SINGLE = 0x00000010; // used by the stand-in's semaphore hand-over
+constexpr ULONG SIGBREAKF_CTRL_C = 0x00001000;
+constexpr ULONG SIGBREAKF_CTRL_D = 0x00002000;
+constexpr ULONG SIGBREAKF_CTRL_E = 0x00004000;
+constexpr ULONG SIGBREAKF_CTRL_F = 0x00008000;
+
+constexpr UBYTE NT_TASK = 1;
+constexpr UBYTE NT_PROCESS = 13;
+
+struct Node {
+    UBYTE ln_Type;
+    CONST_STRPTR ln_Name;
+};
+
+// A task record exists for every thread from its first FindTask(nullptr) to its end, at an
+// address below 4 GiB on every host, so that the address serves as a 32-bit identifier.
+struct Task {
+    Node tc_Node;
+    ULONG tc_SigWait;  // signals the task is waiting for
+    ULONG tc_SigRecvd; // signals received and not yet taken
+    // stand-in: guards the signal words and wakes a waiting task
+    pthread_mutex_t tc_Lock;
+    pthread_cond_t tc_Wake;
+};
+
+// The calling task for a null name; other names are not looked up by this stand-in.
+Task *FindTask(CONST_STRPTR name);
+// Sets signals in a task and wakes it if it waits for one of them.
+void Signal(Task *task, ULONG signals);
+// Blocks until a signal of the mask is set; returns and clears the received bits of the mask.
+// An empty mask returns 0 at once.
+ULONG Wait(ULONG mask);
+// Sets the calling task's signals named in mask to newSignals; returns the old signals.
+ULONG SetSignal(ULONG newSignals, ULONG mask);
+
+struct SemaphoreRequest;
+
+// A lock with a holder, a nesting count and a first-come queue of waiters. It must be
+// filled with zeros and made ready by InitSemaphore before use.
+struct SignalSemaphore {
+    std::atomic<WORD> ss_NestCount; // readable without the lock, as a snapshot
+    std::atomic<Task *> ss_Owner;
+    WORD ss_QueueCount;
+    // stand-in
+    LONG ss_Overflow; // levels held beyond the 32767 that ss_NestCount can show
+    SemaphoreRequest *ss_Head;
+    SemaphoreRequest *ss_Tail;
+    pthread_mutex_t ss_Lock;
+    pthread_cond_t ss_Granted;
+};
+
+void InitSemaphore(SignalSemaphore *semaphore);
+// Holds the semaphore one level deeper, waiting while another task holds it.
+void ObtainSemaphore(SignalSemaphore *semaphore);
+// As ObtainSemaphore without waiting: TRUE when the caller now holds it, FALSE otherwise.
+ULONG AttemptSemaphore(SignalSemaphore *semaphore);
+// Releases one level of the holder's nesting, whichever task calls it; at 0 the semaphore
+// passes to the first waiter or becomes free. A release of a free semaphore does nothing.
+void ReleaseSemaphore(SignalSemaphore *semaphore);
+
+struct Library {
+    Node lib_Node;
+    UWORD lib_Version;
+};
+
+// graphics.library and intuition.library, version 40; null for other names or versions.
+Library *OpenLibrary(CONST_STRPTR name, ULONG version);
+void CloseLibrary(Library *library);
+
+#endif

@@ -1,0 +1,29 @@
+// Seams through which tests watch and steer the platform stand-in.
+#ifndef AMIGA_TESTING_H
+#define AMIGA_TESTING_H
+
+#include <string>
+
+#include "amiga/types.h"
+
+// Sees every Delay (argument: the ticks), WaitTOF, OpenLibrary (the version asked for),
+// SetWindowTitles, SetPointer, ClearPointer (the window) and CreateNewProc (the process or 0).
+// Null removes the hook.
+using AmigaCallHook = void (*)(const char *call, IPTR argument);
+void amiga_SetCallHook(AmigaCallHook hook);
+
+// Replaces the 100 Hz clock; null restores the real one.
+using AmigaClockSource = ULONG (*)(void);
+void amiga_SetClockSource(AmigaClockSource source);
+
+// Makes the next CreateNewProc fail.
+void amiga_FailNextCreateNewProc(void);
+// Makes graphics.library unavailable (or available again).
+void amiga_SetGraphicsAvailable(bool available);
+
+// Keeps kprintf output in memory instead of writing it to standard error.
+void amiga_CaptureDebug(bool capture);
+// The captured output so far, which is then forgotten.
+std::string amiga_TakeDebugOutput(void);
+
+#endif
