@@ -1,0 +1,9 @@
+// The steps of the example tour, one file each.
+#ifndef ZEPT_TOUR_H
+#define ZEPT_TOUR_H
+
+// Each step prints what it shows and returns false when something went wrong.
+bool tour_subsystems();
+bool tour_quit();
+
+#endif
