@@ -79,17 +79,18 @@ void applications_own_handler(int)
 
 TEST_F(Init, ParachuteIsInstalledByInitAndRemovedByQuit)
 {
-    std::signal(SIGFPE, applications_own_handler);
+    // SIGQUIT and SIGILL: signals that no sanitizer runtime of the test build handles.
+    std::signal(SIGILL, applications_own_handler);
     ASSERT_EQ(ZEPT_Init(0), 0);
-    EXPECT_NE(handler_of(SIGSEGV), SIG_DFL);
-    EXPECT_EQ(handler_of(SIGFPE), applications_own_handler);
+    EXPECT_NE(handler_of(SIGQUIT), SIG_DFL);
+    EXPECT_EQ(handler_of(SIGILL), applications_own_handler);
     ZEPT_Quit();
-    EXPECT_EQ(handler_of(SIGSEGV), SIG_DFL);
-    EXPECT_EQ(handler_of(SIGFPE), applications_own_handler);
-    std::signal(SIGFPE, SIG_DFL);
+    EXPECT_EQ(handler_of(SIGQUIT), SIG_DFL);
+    EXPECT_EQ(handler_of(SIGILL), applications_own_handler);
+    std::signal(SIGILL, SIG_DFL);
 
     ASSERT_EQ(ZEPT_Init(ZEPT_INIT_NOPARACHUTE), 0);
-    EXPECT_EQ(handler_of(SIGSEGV), SIG_DFL);
+    EXPECT_EQ(handler_of(SIGQUIT), SIG_DFL);
 }
 
 TEST_F(Init, AFatalSignalShutsTheLibraryDownAndStillEndsTheProcess)
@@ -98,11 +99,11 @@ TEST_F(Init, AFatalSignalShutsTheLibraryDownAndStillEndsTheProcess)
         {
             setenv("ZEPT_VIDEODRIVER", "cgx", 1);
             if (ZEPT_Init(ZEPT_INIT_VIDEO) == 0) {
-                std::raise(SIGBUS);
+                std::raise(SIGQUIT);
             }
             std::exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        ::testing::KilledBySignal(SIGQUIT), "");
 }
 
 } // namespace
