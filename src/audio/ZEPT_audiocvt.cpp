@@ -105,27 +105,40 @@ struct Widen {
 #endif
 };
 
-// Writes every unit of `size` bytes twice in a row.
+// Writes every unit of `size` bytes twice in a row: unit i from `in` goes to `out`.
 template <int size>
 struct Twice {
-    uint8_t *b;
+    const uint8_t *in;
+    uint8_t *out;
     void one(int32_t i) const
     {
         uint8_t unit[size];
-        std::copy_n(b + size * i, size, unit);
-        std::copy_n(unit, size, b + 2 * size * i);
-        std::copy_n(unit, size, b + 2 * size * i + size);
+        std::copy_n(in + size * i, size, unit);
+        std::copy_n(unit, size, out + 2 * size * i);
+        std::copy_n(unit, size, out + 2 * size * i + size);
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16 / size;
     void many(int32_t i) const
     {
-        const V x = load(b + size * i);
-        store(b + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
-        store(b + 2 * size * i + 16, size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
+        const V x = load(in + size * i);
+        store(out + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
+        store(out + 2 * size * i + 16, size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
     }
 #endif
 };
+
+// Doubles every sample of the len bytes at b. 16-bit units are counted from the end, so
+// with an odd length they start at byte 1, land from byte 2 on, and bytes 0 and 1 stay.
+void double_samples(uint8_t *b, int32_t len, bool wide)
+{
+    if (wide) {
+        const int32_t odd = len > 0 ? len % 2 : 0;
+        walk_backward(Twice<2>{b + odd, b + 2 * odd}, len / 2);
+    } else {
+        walk_backward(Twice<1>{b, b}, len);
+    }
+}
 
 // Sums each pair of adjacent 8-bit samples, limited to the format's range.
 template <bool is_signed>
@@ -386,11 +399,7 @@ extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_ConvertStereo(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 16) {
-        walk_backward(Twice<2>{cvt->buf}, len / 2);
-    } else {
-        walk_backward(Twice<1>{cvt->buf}, len);
-    }
+    double_samples(cvt->buf, len, (format & width_bits) == 16);
     hand_on(cvt, twice(len), format);
 }
 
@@ -423,10 +432,8 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 8) {
-        walk_backward(Twice<1>{cvt->buf}, len);
-    } else if ((format & width_bits) == 16) {
-        walk_backward(Twice<2>{cvt->buf}, len / 2);
+    if ((format & width_bits) == 8 || (format & width_bits) == 16) {
+        double_samples(cvt->buf, len, (format & width_bits) == 16);
     }
     hand_on(cvt, twice(len), format);
 }
