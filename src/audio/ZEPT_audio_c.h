@@ -88,9 +88,18 @@ inline V div128_epi16(V v)
     return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(127))), 7);
 }
 
-inline V div128_epi32(V v)
+// Signed 32-bit lanes divided by 128 truncating toward zero, reduced to 16 bits
+// (sign-extended in their 32-bit lanes, ready for an exact pack).
+inline V div128_low16_epi32(V v)
 {
-    return _mm_srai_epi32(_mm_add_epi32(v, _mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(127))), 7);
+    const V q = _mm_add_epi32(v, _mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(127)));
+    return _mm_srai_epi32(_mm_slli_epi32(q, 9), 16);
+}
+
+// The low byte of every 16-bit lane as a signed value.
+inline V low8_epi16(V v)
+{
+    return _mm_srai_epi16(_mm_slli_epi16(v, 8), 8);
 }
 #endif
 

@@ -40,13 +40,13 @@ struct MixU8 {
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16;
-    // One half of the block in 16-bit lanes: mix8[d + u] is d + u - 128 limited to 0..254.
+    // One half of the block in 16-bit lanes: mix8[d + u] is d + u - 128 limited to 0..254,
+    // and u - 128 is a reduced to a signed byte.
     V half(V dv, V sv) const
     {
         const V a = div128_epi16(_mm_mullo_epi16(_mm_sub_epi16(sv, _mm_set1_epi16(128)),
                                                  _mm_set1_epi16(static_cast<int16_t>(volume))));
-        const V u = _mm_and_si128(_mm_add_epi16(a, _mm_set1_epi16(128)), _mm_set1_epi16(0x00FF));
-        const V t = _mm_sub_epi16(_mm_add_epi16(dv, u), _mm_set1_epi16(128));
+        const V t = _mm_add_epi16(dv, low8_epi16(a));
         return _mm_min_epi16(_mm_max_epi16(t, _mm_setzero_si128()), _mm_set1_epi16(254));
     }
     void many(int32_t i) const
@@ -75,8 +75,7 @@ struct MixS8 {
     V half(V dv, V sv) const
     {
         const V a = div128_epi16(_mm_mullo_epi16(sv, _mm_set1_epi16(static_cast<int16_t>(volume))));
-        const V a8 = _mm_srai_epi16(_mm_slli_epi16(a, 8), 8);
-        return _mm_add_epi16(dv, a8);
+        return _mm_add_epi16(dv, low8_epi16(a));
     }
     static V lo(V v) { return _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8); }
     static V hi(V v) { return _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8); }
@@ -114,7 +113,8 @@ struct MixS16 {
         const V vol = _mm_set1_epi16(static_cast<int16_t>(volume));
         const V lo = _mm_mullo_epi16(sv, vol);
         const V hi = _mm_mulhi_epi16(sv, vol);
-        const V a = pack_low16(div128_epi32(_mm_unpacklo_epi16(lo, hi)), div128_epi32(_mm_unpackhi_epi16(lo, hi)));
+        const V a = _mm_packs_epi32(div128_low16_epi32(_mm_unpacklo_epi16(lo, hi)),
+                                    div128_low16_epi32(_mm_unpackhi_epi16(lo, hi)));
         store(d + 2 * i, native(_mm_adds_epi16(a, native(load(d + 2 * i)))));
     }
 #endif
