@@ -47,9 +47,9 @@ typedef struct ZEPT_AudioCVT {
  * an empty plan. */
 int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels,
                        int src_rate, uint16_t dst_format, uint8_t dst_channels, int dst_rate);
-/* Runs the plan over buf: 0, or -1 with a message when buf is null or a ZEPT_RateSLOW in
- * the plan has a rate_step that is not a positive number. The output is len_converted
- * bytes at buf. */
+/* Runs the plan over buf: 0, or -1 with a message when buf is null or when a filter refused
+ * its data and ended the chain before the end of the plan (ZEPT_RateSLOW below). The
+ * output is len_converted bytes at buf. */
 int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt);
 
 /* Format filters. */
@@ -68,8 +68,9 @@ void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format);
 void ZEPT_RateDIV2(ZEPT_AudioCVT *cvt, uint16_t format);
 void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format);
 
-/* Adds len bytes of src into dst at volume / 128, limited to the range of the open audio
- * device's application format (signed 16-bit LSB first when none is open). */
+/* Adds len bytes of src into dst at volume / 128 (the product taken in 64 bits, so any
+ * volume is exact), limited to the range of the open audio device's application format
+ * (signed 16-bit LSB first when none is open). */
 void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, int volume);
 
 #include "ZEPT_end.h"
