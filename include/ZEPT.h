@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "ZEPT_audio.h"
 #include "ZEPT_error.h"
 #include "ZEPT_events.h"
 #include "ZEPT_joystick.h"

@@ -1,0 +1,494 @@
+// Conversion plans: the driver, the format and rate filters, and the plan builder.
+// Every filter works in place: growing filters walk from the end, the others from the
+// start, so that each input byte is read before a write reaches it.
+#include "ZEPT_audio.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "audio/ZEPT_audio_c.h"
+#include "core/ZEPT_error_c.h"
+
+using namespace zept_audio;
+
+namespace {
+
+constexpr int slots = 10; // the last one always null
+constexpr uint16_t width_bits = 0x00FF;
+
+int32_t twice(int32_t len)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(len) * 2u);
+}
+
+// Ends a filter: records the new length and runs the next filter of the plan, if any.
+void hand_on(ZEPT_AudioCVT *cvt, int32_t len, uint16_t format)
+{
+    cvt->len_converted = len;
+    ++cvt->filter_index;
+    if (cvt->filter_index < slots && cvt->filters[cvt->filter_index] != nullptr) {
+        cvt->filters[cvt->filter_index](cvt, format);
+    }
+}
+
+// Kernels: `one(i)` converts unit i, `many(i)` the `block` units from i on.
+
+struct SwapPairs { // unit: a byte pair
+    uint8_t *b;
+    void one(int32_t i) const { std::swap(b[2 * i], b[2 * i + 1]); }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 8;
+    void many(int32_t i) const { store(b + 2 * i, swap16(load(b + 2 * i))); }
+#endif
+};
+
+// Inverts bit 7 of byte `at` of every unit of `size` bytes.
+template <int size, int at>
+struct FlipTop {
+    uint8_t *b;
+    void one(int32_t i) const { b[size * i + at] ^= 0x80; }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 16 / size;
+    void many(int32_t i) const
+    {
+        const V mask = size == 1 ? _mm_set1_epi8(-128) : _mm_set1_epi16(at == 0 ? 0x0080 : -0x8000);
+        store(b + size * i, _mm_xor_si128(load(b + size * i), mask));
+    }
+#endif
+};
+
+// Keeps byte `at` of every byte pair: unit i (one output byte) comes from pair i.
+template <int at>
+struct KeepByte {
+    uint8_t *b;
+    void one(int32_t i) const { b[i] = b[2 * i + at]; }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 16;
+    static V pick(V v) { return at == 0 ? _mm_and_si128(v, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(v, 8); }
+    void many(int32_t i) const { store(b + i, _mm_packus_epi16(pick(load(b + 2 * i)), pick(load(b + 2 * i + 16)))); }
+#endif
+};
+
+// Keeps the first 16-bit sample of every 4 bytes.
+struct KeepFirstOfTwo16 {
+    uint8_t *b;
+    void one(int32_t i) const
+    {
+        b[2 * i] = b[4 * i];
+        b[2 * i + 1] = b[4 * i + 1];
+    }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 8;
+    void many(int32_t i) const { store(b + 2 * i, pack_low16(load(b + 4 * i), load(b + 4 * i + 16))); }
+#endif
+};
+
+// Widens byte i to a 16-bit sample with that byte as its high byte, in the given order.
+template <bool msb_first>
+struct Widen {
+    uint8_t *b;
+    void one(int32_t i) const
+    {
+        const uint8_t v = b[i];
+        b[2 * i + (msb_first ? 0 : 1)] = v;
+        b[2 * i + (msb_first ? 1 : 0)] = 0;
+    }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 16;
+    void many(int32_t i) const
+    {
+        const V x = load(b + i);
+        const V zero = _mm_setzero_si128();
+        store(b + 2 * i, msb_first ? _mm_unpacklo_epi8(x, zero) : _mm_unpacklo_epi8(zero, x));
+        store(b + 2 * i + 16, msb_first ? _mm_unpackhi_epi8(x, zero) : _mm_unpackhi_epi8(zero, x));
+    }
+#endif
+};
+
+// Writes every unit of `size` bytes twice in a row: unit i from `in` goes to `out`.
+template <int size>
+struct Twice {
+    const uint8_t *in;
+    uint8_t *out;
+    void one(int32_t i) const
+    {
+        uint8_t unit[size];
+        std::copy_n(in + size * i, size, unit);
+        std::copy_n(unit, size, out + 2 * size * i);
+        std::copy_n(unit, size, out + 2 * size * i + size);
+    }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 16 / size;
+    void many(int32_t i) const
+    {
+        const V x = load(in + size * i);
+        store(out + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
+        store(out + 2 * size * i + 16, size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
+    }
+#endif
+};
+
+// Doubles every sample of the len bytes at b. 16-bit units are counted from the end, so
+// with an odd length they start at byte 1, land from byte 2 on, and bytes 0 and 1 stay.
+void double_samples(uint8_t *b, int32_t len, bool wide)
+{
+    if (wide) {
+        const int32_t odd = len > 0 ? len % 2 : 0;
+        walk_backward(Twice<2>{b + odd, b + 2 * odd}, len / 2);
+    } else {
+        walk_backward(Twice<1>{b, b}, len);
+    }
+}
+
+// Sums each pair of adjacent 8-bit samples, limited to the format's range.
+template <bool is_signed>
+struct SumPairs8 {
+    uint8_t *b;
+    void one(int32_t i) const
+    {
+        if constexpr (is_signed) {
+            const int sum = static_cast<int8_t>(b[2 * i]) + static_cast<int8_t>(b[2 * i + 1]);
+            b[i] = static_cast<uint8_t>(std::clamp(sum, -128, 127));
+        } else {
+            b[i] = static_cast<uint8_t>(std::min(b[2 * i] + b[2 * i + 1], 255));
+        }
+    }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 16;
+    static V sums(V v)
+    {
+        if constexpr (is_signed) {
+            return _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(v, 8), 8), _mm_srai_epi16(v, 8));
+        }
+        return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
+    }
+    void many(int32_t i) const
+    {
+        const V lo = sums(load(b + 2 * i));
+        const V hi = sums(load(b + 2 * i + 16));
+        store(b + i, is_signed ? _mm_packs_epi16(lo, hi) : _mm_packus_epi16(lo, hi));
+    }
+#endif
+};
+
+// Sums each pair of adjacent 16-bit samples, limited to the format's range.
+template <bool is_signed, bool msb_first>
+struct SumPairs16 {
+    uint8_t *b;
+    static int32_t get(const uint8_t *p)
+    {
+        const auto raw = static_cast<uint16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+        return is_signed ? static_cast<int16_t>(raw) : raw;
+    }
+    void one(int32_t i) const
+    {
+        const int32_t sum = get(b + 4 * i) + get(b + 4 * i + 2);
+        const auto r = static_cast<uint16_t>(is_signed ? std::clamp(sum, -32768, 32767) : std::min(sum, 0xFFFF));
+        b[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
+        b[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
+    }
+#if ZEPT_AUDIO_SSE2
+    static constexpr int32_t block = 8;
+    static V native(V v) { return msb_first ? swap16(v) : v; }
+    // The sums of the 16-bit pairs of v, one per 32-bit lane.
+    static V sums(V v)
+    {
+        if constexpr (is_signed) {
+            return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16), _mm_srai_epi32(v, 16));
+        }
+        return _mm_adds_epu16(_mm_and_si128(v, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(v, 16));
+    }
+    void many(int32_t i) const
+    {
+        const V lo = sums(native(load(b + 4 * i)));
+        const V hi = sums(native(load(b + 4 * i + 16)));
+        store(b + 2 * i, native(is_signed ? _mm_packs_epi32(lo, hi) : pack_low16(lo, hi)));
+    }
+#endif
+};
+
+int32_t trunc_len(double len)
+{
+    return static_cast<int32_t>(len);
+}
+
+// The input sample at position p, kept inside the buffer whatever rounding did to p.
+int32_t sample_at(double p, int32_t last)
+{
+    return std::clamp(static_cast<int32_t>(p), int32_t{0}, last);
+}
+
+// Steps through the samples of `size` bytes by rate_step: n output bytes from len input bytes.
+template <int size>
+void step_through(uint8_t *b, int32_t len, int32_t n, double step)
+{
+    const int32_t last = std::max(len, n) / size - 1;
+    const int32_t count = n / size;
+    auto copy = [b](int32_t to, int32_t from) { std::copy_n(b + size * from, size, b + size * to); };
+    if (step > 1.0) {
+        double p = 0.0;
+        for (int32_t k = 0; k < count; ++k) {
+            copy(k, sample_at(p, last));
+            p += step;
+        }
+    } else {
+        double p = size == 1 ? len : len * 0.5;
+        for (int32_t k = count - 1; k >= 0; --k) {
+            p -= step;
+            copy(k, sample_at(p, last));
+        }
+    }
+}
+
+// The message of a plan that can't be built or run.
+constexpr const char *too_many_filters = "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
+
+void reset(ZEPT_AudioCVT *cvt)
+{
+    cvt->needed = 0;
+    cvt->filter_index = 0;
+    cvt->filters[0] = nullptr;
+    cvt->len_multiplier = 1;
+    cvt->len_ratio = 1.0;
+    cvt->rate_step = 0.0;
+}
+
+// Appends a filter; false when the plan is full.
+bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, double ratio)
+{
+    if (cvt->filter_index >= slots - 1) {
+        return false;
+    }
+    cvt->filters[cvt->filter_index++] = filter;
+    cvt->len_multiplier *= multiplier;
+    cvt->len_ratio *= ratio;
+    return true;
+}
+
+bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst_format)
+{
+    if (((src_format ^ dst_format) & ZEPT_SAMPLE_MSB_FIRST) != 0 && (src_format & width_bits) != 8 &&
+        !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
+        return false;
+    }
+    if (((src_format ^ dst_format) & ZEPT_SAMPLE_SIGNED) != 0 && !append(cvt, ZEPT_ConvertSign, 1, 1.0)) {
+        return false;
+    }
+    if (((src_format ^ dst_format) & width_bits) != 0) {
+        switch (dst_format & (ZEPT_SAMPLE_MSB_FIRST | width_bits)) {
+        case 0x0008:
+            return append(cvt, ZEPT_Convert8, 1, 0.5);
+        case 0x0010:
+            return append(cvt, ZEPT_Convert16LSB, 2, 2.0);
+        case 0x1010:
+            return append(cvt, ZEPT_Convert16MSB, 2, 2.0);
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Doubling and halving toward the destination count; a count they can't reach stays where
+// the loops stop. A source of 0 channels fills the plan and is refused.
+bool append_channel_filters(ZEPT_AudioCVT *cvt, uint8_t src_channels, uint8_t dst_channels)
+{
+    if (src_channels == dst_channels) {
+        return true;
+    }
+    uint8_t channels = src_channels;
+    while (2 * channels <= dst_channels) {
+        if (!append(cvt, ZEPT_ConvertStereo, 2, 2.0)) {
+            return false;
+        }
+        channels = static_cast<uint8_t>(channels * 2);
+    }
+    while (channels % 2 == 0 && channels / 2 >= dst_channels) {
+        if (!append(cvt, ZEPT_ConvertMono, 1, 0.5)) {
+            return false;
+        }
+        channels /= 2;
+    }
+    return true;
+}
+
+// Powers of two between the rates, judged in hundreds of samples per second. A rate of 0
+// (or one whose doubling wraps to 0) fills the plan and is refused.
+bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
+{
+    if (src_rate / 100 == dst_rate / 100) {
+        return true;
+    }
+    const bool down = src_rate > dst_rate;
+    const auto hi = static_cast<uint32_t>(down ? src_rate : dst_rate);
+    auto lo = static_cast<uint32_t>(down ? dst_rate : src_rate);
+    while (lo / 50 <= hi / 100) {
+        if (!append(cvt, down ? ZEPT_RateDIV2 : ZEPT_RateMUL2, down ? 1 : 2, down ? 0.5 : 2.0)) {
+            return false;
+        }
+        lo *= 2;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
+{
+    if (cvt->buf == nullptr) {
+        ZEPT_SetError("No buffer allocated for conversion");
+        return -1;
+    }
+    cvt->len_converted = cvt->len;
+    if (cvt->filters[0] != nullptr) {
+        cvt->filter_index = 0;
+        cvt->filters[0](cvt, cvt->src_format);
+        // A filter that refused its data stopped the chain at its own slot.
+        if (cvt->filter_index < slots && cvt->filters[cvt->filter_index] != nullptr) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+extern "C" void ZEPT_ConvertEndian(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    walk_forward(SwapPairs{cvt->buf}, len / 2);
+    hand_on(cvt, len, format ^ ZEPT_SAMPLE_MSB_FIRST);
+}
+
+extern "C" void ZEPT_ConvertSign(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    if ((format & width_bits) != 16) {
+        walk_forward(FlipTop<1, 0>{cvt->buf}, len);
+    } else if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
+        walk_forward(FlipTop<2, 0>{cvt->buf}, len / 2);
+    } else {
+        walk_forward(FlipTop<2, 1>{cvt->buf}, len / 2);
+    }
+    hand_on(cvt, len, format ^ ZEPT_SAMPLE_SIGNED);
+}
+
+extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted / 2;
+    if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
+        walk_forward(KeepByte<0>{cvt->buf}, len);
+    } else {
+        walk_forward(KeepByte<1>{cvt->buf}, len);
+    }
+    hand_on(cvt, len, static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | 0x0008));
+}
+
+extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    walk_backward(Widen<false>{cvt->buf}, len);
+    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x0010));
+}
+
+extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    walk_backward(Widen<true>{cvt->buf}, len);
+    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x1010));
+}
+
+extern "C" void ZEPT_ConvertStereo(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    double_samples(cvt->buf, len, (format & width_bits) == 16);
+    hand_on(cvt, twice(len), format);
+}
+
+extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    uint8_t *b = cvt->buf;
+    const bool msb_first = (format & ZEPT_SAMPLE_MSB_FIRST) != 0;
+    switch (format & 0x8018) {
+    case 0x0008:
+        walk_forward(SumPairs8<false>{b}, len / 2);
+        break;
+    case 0x8008:
+        walk_forward(SumPairs8<true>{b}, len / 2);
+        break;
+    case 0x0010:
+        msb_first ? walk_forward(SumPairs16<false, true>{b}, len / 4)
+                  : walk_forward(SumPairs16<false, false>{b}, len / 4);
+        break;
+    case 0x8010:
+        msb_first ? walk_forward(SumPairs16<true, true>{b}, len / 4)
+                  : walk_forward(SumPairs16<true, false>{b}, len / 4);
+        break;
+    default:
+        break;
+    }
+    hand_on(cvt, len / 2, format);
+}
+
+extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    if ((format & width_bits) == 8 || (format & width_bits) == 16) {
+        double_samples(cvt->buf, len, (format & width_bits) == 16);
+    }
+    hand_on(cvt, twice(len), format);
+}
+
+extern "C" void ZEPT_RateDIV2(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const int32_t len = cvt->len_converted;
+    if ((format & width_bits) == 8) {
+        walk_forward(KeepByte<0>{cvt->buf}, len / 2);
+    } else if ((format & width_bits) == 16) {
+        walk_forward(KeepFirstOfTwo16{cvt->buf}, len / 4);
+    }
+    hand_on(cvt, len / 2, format);
+}
+
+extern "C" void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format)
+{
+    const double step = cvt->rate_step;
+    const int32_t len = cvt->len_converted;
+    const double n = len / step;
+    // Refused: a step that is zero, negative or not a number, or an output of 2 GiB or more.
+    if (!(step > 0.0) || !(n > -2147483648.0 && n < 2147483648.0)) {
+        ZEPT_SetError("ZEPT_RateSLOW(): rate_step %g is not a usable step for %d bytes", step,
+                      static_cast<int>(len));
+        cvt->len_converted = 0;
+        return;
+    }
+    int32_t out = trunc_len(n);
+    if ((format & width_bits) == 16) {
+        out -= out % 2;
+        step_through<2>(cvt->buf, len, out, step);
+    } else if ((format & width_bits) == 8) {
+        step_through<1>(cvt->buf, len, out, step);
+    }
+    hand_on(cvt, out, format);
+}
+
+extern "C" int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels,
+                                  int src_rate, uint16_t dst_format, uint8_t dst_channels, int dst_rate)
+{
+    reset(cvt);
+    if (!append_format_filters(cvt, src_format, dst_format) ||
+        !append_channel_filters(cvt, src_channels, dst_channels) ||
+        !append_rate_filters(cvt, src_rate, dst_rate)) {
+        reset(cvt);
+        ZEPT_SetError("%s", too_many_filters);
+        return -1;
+    }
+    if (cvt->filter_index > 0) {
+        cvt->needed = 1;
+        cvt->src_format = src_format;
+        cvt->dst_format = dst_format;
+        cvt->len = 0;
+        cvt->buf = nullptr;
+        cvt->filters[cvt->filter_index] = nullptr;
+    }
+    return cvt->needed;
+}
