@@ -51,8 +51,10 @@ TEST_F(Init, KnownDriversPublishTheirDevicesWhileUp)
     setenv("ZEPT_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(ZEPT_Init(ZEPT_INIT_VIDEO | ZEPT_INIT_AUDIO), 0) << ZEPT_GetError();
     ASSERT_NE(current_video, nullptr);
-    ASSERT_NE(current_audio, nullptr);
     EXPECT_STREQ(current_video->name, "cgx");
+    // The audio device is published while it is open, and closed with the subsystem.
+    ASSERT_EQ(ZEPT_OpenAudioDevice(ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16LSB), 0) << ZEPT_GetError();
+    ASSERT_NE(current_audio, nullptr);
     EXPECT_STREQ(current_audio->name, "dummy");
     ZEPT_Quit();
     EXPECT_EQ(current_video, nullptr);
