@@ -6,6 +6,7 @@
 #include "joystick/ZEPT_sysjoystick.h"
 #include "ZEPT_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -150,8 +151,8 @@ bool AllocateStates(T *&states, int32_t count)
 // Ball motion sums stop at the ends of their range instead of wrapping round.
 int32_t AddMotion(int32_t sum, int16_t motion)
 {
-    int64_t total = static_cast<int64_t>(sum) + motion;
-    return static_cast<int32_t>(total < INT32_MIN ? INT32_MIN : total > INT32_MAX ? INT32_MAX : total);
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(sum) + motion, INT32_MIN, INT32_MAX));
 }
 
 } // namespace

@@ -93,5 +93,8 @@ void ZEPT_SYS_JoystickUpdate(ZEPT_Joystick *joystick)
     }
 }
 
-void ZEPT_SYS_JoystickClose(ZEPT_Joystick *joystick) { calls.record(call("Close", joystick->index)); }
+void ZEPT_SYS_JoystickClose(ZEPT_Joystick *joystick)
+{
+    calls.record(call("Close", joystick->index));
+}
 }
