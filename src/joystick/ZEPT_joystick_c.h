@@ -35,6 +35,16 @@ extern ZEPT_Joystick **ZEPT_joysticks;
 // 0, or the driver's negative status.
 int ZEPT_JoystickInit(void);
 void ZEPT_JoystickQuit(void);
+
+// The driver's reports of a change on an open joystick, with a control number below the
+// joystick's count for the kind: each stores the new state, then posts its event.
+// 1 when the event was handed to the queue, else 0.
+int ZEPT_PrivateJoystickAxis(ZEPT_Joystick *joystick, uint8_t axis, int16_t value);
+// dx and dy add to the ball's sums; the event carries this report's motion.
+int ZEPT_PrivateJoystickBall(ZEPT_Joystick *joystick, uint8_t ball, int16_t dx, int16_t dy);
+int ZEPT_PrivateJoystickHat(ZEPT_Joystick *joystick, uint8_t hat, uint8_t value);
+// A state other than 1 (pressed) or 0 (released) stores and posts nothing.
+int ZEPT_PrivateJoystickButton(ZEPT_Joystick *joystick, uint8_t button, uint8_t state);
 }
 
 #endif
