@@ -9,6 +9,7 @@
 #include "ZEPT_joystick.h"
 #include "ZEPT_timer.h"
 #include "ZEPT_version.h"
+#include "ZEPT_video.h"
 
 #include "ZEPT_begin.h"
 
