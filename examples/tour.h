@@ -6,6 +6,7 @@
 bool tour_subsystems();
 bool tour_audio();
 bool tour_joystick();
+bool tour_video();
 bool tour_quit();
 
 #endif

@@ -4,12 +4,17 @@
 
 #include <stdint.h>
 
+#include "ZEPT_active.h"
 #include "ZEPT_audio.h"
 #include "ZEPT_error.h"
 #include "ZEPT_events.h"
 #include "ZEPT_joystick.h"
+#include "ZEPT_syswm.h"
 #include "ZEPT_timer.h"
 #include "ZEPT_version.h"
+#include "ZEPT_video.h"
+#include "ZEPT_window.h"
+#include "ZEPT_yuv.h"
 
 #include "ZEPT_begin.h"
 

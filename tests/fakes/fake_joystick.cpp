@@ -1,6 +1,5 @@
 #include "fakes/fake_joystick.h"
 
-#include <array>
 #include <string>
 
 #include "core/ZEPT_events_c.h"
@@ -8,19 +7,14 @@
 
 namespace fake_joystick {
 
-CallLog calls;
 std::vector<Device> devices;
-std::vector<ZEPT_Event> pushed;
 std::function<void(ZEPT_Joystick *)> on_update;
 
 void reset()
 {
-    calls.take();
+    fake_events::reset();
     devices.clear();
-    pushed.clear();
     on_update = nullptr;
-    ZEPT_ProcessEvents.fill(ZEPT_STATE_ON);
-    ZEPT_EventOK = nullptr;
 }
 
 } // namespace fake_joystick
@@ -36,30 +30,7 @@ std::string call(const char *name, int index)
 
 } // namespace
 
-std::array<uint8_t, 256> ZEPT_ProcessEvents;
-
 extern "C" {
-
-ZEPT_EventFilter ZEPT_EventOK = nullptr;
-
-int ZEPT_PushEvent(const ZEPT_Event *event)
-{
-    pushed.push_back(*event);
-    return 0;
-}
-
-uint8_t ZEPT_EventState(uint8_t type, int state)
-{
-    calls.record("EventState(" + std::to_string(type) + "," + std::to_string(state) + ")");
-    uint8_t old = ZEPT_ProcessEvents[type];
-    if (state != ZEPT_STATE_QUERY) {
-        ZEPT_ProcessEvents[type] = static_cast<uint8_t>(state);
-    }
-    return old;
-}
-
-void ZEPT_Lock_EventThread(void) { calls.record("Lock"); }
-void ZEPT_Unlock_EventThread(void) { calls.record("Unlock"); }
 
 int ZEPT_SYS_JoystickInit(void)
 {

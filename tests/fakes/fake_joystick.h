@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZEPT_events.h"
-#include "fakes/recording.h"
+#include "fakes/fake_events.h"
 #include "joystick/ZEPT_joystick_c.h"
 
 namespace fake_joystick {
@@ -21,17 +21,17 @@ struct Device {
     int open_result; // negative makes the driver's open fail
 };
 
-// Driver calls as "Init", "Open(<index>)", "Update(<index>)", "Close(<index>)", "Quit";
-// the event queue's as "Lock", "Unlock" and "EventState(<type>,<state>)".
-extern CallLog calls;
+// Driver calls as "Init", "Open(<index>)", "Update(<index>)", "Close(<index>)", "Quit",
+// in the one log of the fake event queue.
+inline CallLog &calls = fake_events::calls;
 // What the driver's init reports, one entry per device.
 extern std::vector<Device> devices;
 // Copies of the events handed to the queue, in order.
-extern std::vector<ZEPT_Event> pushed;
+inline std::vector<ZEPT_Event> &pushed = fake_events::pushed;
 // Run by the driver's update after it is logged, when set.
 extern std::function<void(ZEPT_Joystick *)> on_update;
 
-// No devices, no events, no log, every event type on and no filter.
+// No devices, and the fake event queue reset.
 void reset();
 
 } // namespace fake_joystick

@@ -1,0 +1,127 @@
+// The display window: its title and pointer, a resize and a focus change read back as
+// events, and a YUV frame shown through the software overlay and saved as a PNG.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ZEPT.h"
+#include "events/ZEPT_appevents_c.h"
+#include "tour.h"
+
+namespace {
+
+// The frame: colour bars over a luma ramp, in IYUV planes.
+void draw_frame(ZEPT_YUVOverlay *overlay)
+{
+    // Y, U, V of white, yellow, cyan, green, magenta, red, blue, black.
+    constexpr uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
+                                    {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
+                                    {41, 240, 110},  {16, 128, 128}};
+    const int32_t w = overlay->w;
+    const int32_t h = overlay->h;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t *bar = bars[x * 8 / w];
+            const bool ramp = y >= h * 3 / 4;
+            overlay->pixels[0][y * overlay->pitches[0] + x] =
+                ramp ? static_cast<uint8_t>(16 + x * 219 / (w - 1)) : bar[0];
+            if (x % 2 == 0 && y % 2 == 0) {
+                overlay->pixels[1][y / 2 * overlay->pitches[1] + x / 2] = ramp ? 128 : bar[1];
+                overlay->pixels[2][y / 2 * overlay->pitches[2] + x / 2] = ramp ? 128 : bar[2];
+            }
+        }
+    }
+}
+
+// Writes a 32-bit surface as an 8-bit RGB PNG.
+bool save_png(const ZEPT_Surface *surface, const char *path)
+{
+    const ZEPT_PixelFormat &f = *surface->format;
+    if (f.bytes_per_pixel != 4) {
+        return false;
+    }
+    std::vector<png_byte> rgb(static_cast<size_t>(surface->width) * surface->height * 3);
+    for (int32_t y = 0; y < surface->height; ++y) {
+        const auto *row = static_cast<const uint8_t *>(surface->pixels) + y * surface->pitch;
+        for (int32_t x = 0; x < surface->width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + x * 4, 4);
+            png_byte *out = &rgb[(static_cast<size_t>(y) * surface->width + x) * 3];
+            out[0] = static_cast<png_byte>((pixel & f.red_mask) >> f.red_shift);
+            out[1] = static_cast<png_byte>((pixel & f.green_mask) >> f.green_shift);
+            out[2] = static_cast<png_byte>((pixel & f.blue_mask) >> f.blue_shift);
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(surface->width);
+    image.height = static_cast<png_uint_32>(surface->height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+}
+
+void print_events()
+{
+    ZEPT_Event event;
+    while (ZEPT_PollEvent(&event) == 1) {
+        if (event.type == ZEPT_EVT_RESIZE) {
+            std::printf("  event: resize to %dx%d\n", static_cast<int>(event.resize.w),
+                        static_cast<int>(event.resize.h));
+        } else if (event.type == ZEPT_EVT_ACTIVE) {
+            std::printf("  event: %s state 0x%02x\n", event.active.gain ? "gained" : "lost",
+                        event.active.state);
+        }
+    }
+}
+
+} // namespace
+
+bool tour_video()
+{
+    ZEPT_Surface *screen = ZEPT_GetVideoSurface();
+    if (screen == nullptr) {
+        std::printf("No video surface: %s\n", ZEPT_GetError());
+        return false;
+    }
+    std::printf("Video: %dx%d at %d bits\n", static_cast<int>(screen->width),
+                static_cast<int>(screen->height), screen->format->bits_per_pixel);
+    ZEPT_WM_SetCaption("ZEPT tour", "tour");
+    ZEPT_WMInfo info;
+    ZEPT_VERSION(&info.version);
+    std::printf("  window titled \"ZEPT tour\"; window-manager information: %d\n",
+                ZEPT_GetWMInfo(&info));
+    const int shown = ZEPT_ShowCursor(ZEPT_DISABLE);
+    std::printf("  pointer hidden (was shown: %d, now: %d)\n", shown, ZEPT_ShowCursor(ZEPT_QUERY));
+    ZEPT_ShowCursor(ZEPT_ENABLE);
+    std::printf("  pointer shown again (now: %d)\n", ZEPT_ShowCursor(ZEPT_QUERY));
+
+    // The display driver would report these from the window; the tour plays its part.
+    std::printf("  application state 0x%02x; the window is resized and loses the keyboard focus\n",
+                ZEPT_GetAppState());
+    ZEPT_PrivateResize(640, 400);
+    ZEPT_PrivateAppActive(0, ZEPT_APP_INPUT_FOCUS);
+    print_events();
+    std::printf("  application state now 0x%02x\n", ZEPT_GetAppState());
+    ZEPT_PrivateAppActive(1, ZEPT_APP_INPUT_FOCUS);
+    print_events();
+
+    ZEPT_YUVOverlay *overlay = ZEPT_CreateYUVOverlay(160, 120, ZEPT_IYUV_OVERLAY, screen);
+    if (overlay == nullptr || ZEPT_LockYUVOverlay(overlay) < 0) {
+        std::printf("No overlay: %s\n", ZEPT_GetError());
+        ZEPT_FreeYUVOverlay(overlay);
+        return false;
+    }
+    draw_frame(overlay);
+    ZEPT_UnlockYUVOverlay(overlay);
+    const bool shown_frame = ZEPT_DisplayYUVOverlay(overlay, nullptr) == 0;
+    ZEPT_FreeYUVOverlay(overlay);
+    if (!shown_frame || !save_png(screen, "tour_video.png")) {
+        std::printf("The YUV frame could not be shown or saved: %s\n", ZEPT_GetError());
+        return false;
+    }
+    std::printf("  a 160x120 IYUV frame, scaled onto the screen: tour_video.png\n");
+    return true;
+}

@@ -1,0 +1,353 @@
+// The blit records that the video core, the blit driver and the blit loops share, and the
+// pieces both loop modules are built from: translation-entry stores, the blend step and
+// the loop selection.
+#ifndef ZEPT_BLIT_H
+#define ZEPT_BLIT_H
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "ZEPT_video.h"
+
+extern "C" {
+
+// The parameters of one blit call, filled by the blit driver and read by one loop.
+struct ZEPT_BlitParams {
+    const uint8_t *src_pixels;
+    int32_t src_width;
+    int32_t src_height;
+    // Added to the source position after a row; for 1-bit sources as if one byte per pixel.
+    int32_t src_skip;
+    uint8_t *dst_pixels;
+    int32_t dst_width;
+    int32_t dst_height;
+    int32_t dst_skip;
+    void *aux;
+    const ZEPT_PixelFormat *src_format;
+    // Entry k is the destination pixel for source value k: 1, 2, 4 or 4 bytes (3-byte pixels
+    // use the first three, in memory order) for destinations of 1, 2, 3 or 4 bytes per pixel.
+    const uint8_t *translation;
+    const ZEPT_PixelFormat *dst_format;
+};
+
+// Copies or blends the rectangle that the parameters describe.
+typedef void (*ZEPT_BlitLoop)(ZEPT_BlitParams *info);
+
+// The mapping of a source surface onto its current destination; the fields after
+// dst_surface are the blit driver's.
+struct ZEPT_SurfaceMap {
+    ZEPT_Surface *dst_surface;
+    uint8_t *table;
+    ZEPT_BlitLoop loop;
+};
+
+// Blit kinds: the number the driver passes for a blend with colour key is 3, for both
+// source depths; the 1-bit selection also answers 4.
+enum : int32_t {
+    ZEPT_BLIT_COPY = 0,
+    ZEPT_BLIT_COLORKEY = 1,
+    ZEPT_BLIT_ALPHA = 2,
+    ZEPT_BLIT_ALPHA_COLORKEY = 3,
+};
+
+// The loop for an 8-bit indexed source surface, whose blit_map names the destination, and
+// a kind; null when there is none (not an error).
+ZEPT_BlitLoop ZEPT_CalculateBlit1(ZEPT_Surface *surface, int32_t kind);
+// The same for a 1-bit bitmap source.
+ZEPT_BlitLoop ZEPT_CalculateBlit0(ZEPT_Surface *surface, int32_t kind);
+}
+
+namespace zept_blit {
+
+// The loops of one source depth, by destination slot (0: under 8 bits per pixel, else bytes).
+struct LoopTables {
+    std::array<ZEPT_BlitLoop, 5> plain;
+    std::array<ZEPT_BlitLoop, 5> keyed;
+    ZEPT_BlitLoop alpha;
+    ZEPT_BlitLoop alpha_key;
+};
+
+// The selection both modules share. Missing records and depths beyond the tables give null.
+inline ZEPT_BlitLoop select_loop(const LoopTables &loops, const ZEPT_Surface *surface,
+                                 int32_t kind, bool alpha_key_as_4)
+{
+    if (surface == nullptr || surface->blit_map == nullptr ||
+        surface->blit_map->dst_surface == nullptr ||
+        surface->blit_map->dst_surface->format == nullptr) {
+        return nullptr;
+    }
+    const ZEPT_PixelFormat *format = surface->blit_map->dst_surface->format;
+    const unsigned slot = format->bits_per_pixel <= 7 ? 0 : format->bytes_per_pixel;
+    if (slot >= loops.plain.size()) {
+        return nullptr;
+    }
+    switch (kind) {
+    case ZEPT_BLIT_COPY:
+        return loops.plain[slot];
+    case ZEPT_BLIT_COLORKEY:
+        return loops.keyed[slot];
+    case ZEPT_BLIT_ALPHA:
+        return slot >= 2 ? loops.alpha : nullptr;
+    case ZEPT_BLIT_ALPHA_COLORKEY:
+        return slot >= 2 ? loops.alpha_key : nullptr;
+    case 4:
+        return alpha_key_as_4 && slot >= 2 ? loops.alpha_key : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Entry v as 1-byte loops use it when the translation table is null.
+inline constexpr std::array<uint8_t, 256> identity_table = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned v = 0; v < table.size(); ++v) {
+        table[v] = static_cast<uint8_t>(v);
+    }
+    return table;
+}();
+
+// Bytes of one translation entry for a destination of Bpp bytes per pixel.
+template <int Bpp> inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
+
+// Stores translation entry v into the pixel at d.
+template <int Bpp> inline void store_entry(uint8_t *d, const uint8_t *table, unsigned v)
+{
+    std::memcpy(d, table + entry_size<Bpp> * v, Bpp);
+}
+
+// The plain and keyed copy loops of a source depth, through the translation table. Rows
+// walks the rectangle as for alpha_blit below. 1-byte loops take a null table as the
+// identity; wider ones, which need one, write nothing without it.
+template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
+{
+    const uint8_t *table = info->translation;
+    if (table == nullptr) {
+        if constexpr (Bpp != 1) {
+            return;
+        }
+        table = identity_table.data();
+    }
+    if (Keyed && info->src_format == nullptr) {
+        return;
+    }
+    const uint32_t key = Keyed ? info->src_format->color_key : 0;
+    // A two-entry table is copied so that stores into the destination cannot alias it.
+    std::array<uint8_t, 2 * entry_size<Bpp>> entries{};
+    if constexpr (Rows::indices == 2) {
+        for (int v = 0; v < 2; ++v) {
+            std::memcpy(entries.data() + entry_size<Bpp> * v, table + entry_size<Bpp> * v, Bpp);
+        }
+        table = entries.data();
+    }
+    Rows::template each<Bpp>(info, [&](uint8_t *d, unsigned v) {
+        if (!Keyed || v != key) {
+            store_entry<Bpp>(d, table, v);
+        }
+    });
+}
+
+// A 2-, 3- or 4-byte pixel value; 3-byte pixels are most significant byte first.
+template <int Bpp> inline uint32_t load_pixel(const uint8_t *d)
+{
+    if constexpr (Bpp == 2) {
+        uint16_t p;
+        std::memcpy(&p, d, 2);
+        return p;
+    } else if constexpr (Bpp == 3) {
+        return uint32_t{d[0]} << 16 | uint32_t{d[1]} << 8 | d[2];
+    } else {
+        uint32_t p;
+        std::memcpy(&p, d, 4);
+        return p;
+    }
+}
+
+template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
+{
+    if constexpr (Bpp == 2) {
+        const auto v = static_cast<uint16_t>(p);
+        std::memcpy(d, &v, 2);
+    } else if constexpr (Bpp == 3) {
+        d[0] = static_cast<uint8_t>(p >> 16);
+        d[1] = static_cast<uint8_t>(p >> 8);
+        d[2] = static_cast<uint8_t>(p);
+    } else {
+        std::memcpy(d, &p, 4);
+    }
+}
+
+// The blend step moves each channel d toward the source channel s by the surface alpha A:
+// d + (((s - d) * A) >> 8) with an arithmetic shift. That equals (d * (256 - A) + s * A) >> 8,
+// since the sum d * 256 + (s - d) * A is never negative; for 8-bit channels it stays below
+// 65536, so two byte channels blend at once in the 16-bit lanes of a 32-bit word.
+
+// Palette entries a blend may use: those below color_count, others black.
+template <int Indices> struct BlendSource {
+    std::array<ZEPT_Color, Indices> colors{};
+    uint32_t alpha;
+
+    explicit BlendSource(const ZEPT_PixelFormat &src) : alpha(src.surface_alpha)
+    {
+        const ZEPT_Palette *palette = src.palette;
+        const int32_t count = palette != nullptr && palette->colors != nullptr
+                                  ? palette->color_count
+                                  : 0;
+        for (int32_t v = 0; v < count && v < Indices; ++v) {
+            colors[v] = palette->colors[v];
+        }
+    }
+};
+
+// Any 2-, 3- or 4-byte format, channel by channel through its masks, shifts and losses.
+template <int Bpp, int Indices> class ChannelBlend {
+  public:
+    static constexpr int bytes_per_pixel = Bpp;
+
+    ChannelBlend(const BlendSource<Indices> &source, const ZEPT_PixelFormat &dst)
+        : keep_(256 - source.alpha)
+    {
+        const uint32_t masks[3] = {dst.red_mask, dst.green_mask, dst.blue_mask};
+        const uint8_t shifts[3] = {dst.red_shift, dst.green_shift, dst.blue_shift};
+        const uint8_t losses[3] = {dst.red_loss, dst.green_loss, dst.blue_loss};
+        for (int c = 0; c < 3; ++c) {
+            // A shift or loss beyond the pixel gives a channel that reads 0 and writes nothing.
+            const bool usable = shifts[c] < 32 && losses[c] < 32 && (Bpp != 3 || shifts[c] < 24);
+            channels_[c] = {usable ? masks[c] : 0, usable ? shifts[c] : uint8_t{0},
+                            usable ? losses[c] : uint8_t{0}, usable};
+        }
+        for (int v = 0; v < Indices; ++v) {
+            const ZEPT_Color &color = source.colors[v];
+            terms_[v] = {color.r * source.alpha, color.g * source.alpha, color.b * source.alpha};
+        }
+    }
+
+    void operator()(uint8_t *d, unsigned v) const
+    {
+        const uint32_t p = load_pixel<Bpp>(d);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const Channel &channel = channels_[c];
+            const uint32_t old = ((p & channel.mask) >> channel.shift) << channel.loss;
+            const uint32_t blended = (old * keep_ + terms_[v][c]) >> 8;
+            if constexpr (Bpp == 3) {
+                if (channel.written) {
+                    d[2 - channel.shift / 8] = static_cast<uint8_t>(blended);
+                }
+            } else if (channel.written) {
+                out |= (blended >> channel.loss) << channel.shift;
+            }
+        }
+        if constexpr (Bpp != 3) {
+            store_pixel<Bpp>(d, out);
+        }
+    }
+
+  private:
+    struct Channel {
+        uint32_t mask;
+        uint8_t shift;
+        uint8_t loss;
+        bool written;
+    };
+    uint32_t keep_;
+    Channel channels_[3];
+    std::array<std::array<uint32_t, 3>, Indices> terms_;
+};
+
+// 3- and 4-byte formats whose channels are three distinct whole bytes: two channels per
+// multiplication, and bits outside the channels cleared by one mask.
+template <int Bpp, int Indices> class ByteBlend {
+  public:
+    static constexpr int bytes_per_pixel = Bpp;
+
+    static bool fits(const ZEPT_PixelFormat &dst)
+    {
+        const uint8_t shifts[3] = {dst.red_shift, dst.green_shift, dst.blue_shift};
+        const uint32_t masks[3] = {dst.red_mask, dst.green_mask, dst.blue_mask};
+        const uint8_t losses[3] = {dst.red_loss, dst.green_loss, dst.blue_loss};
+        for (int c = 0; c < 3; ++c) {
+            if (shifts[c] % 8 != 0 || shifts[c] >= 8 * Bpp || losses[c] != 0 ||
+                masks[c] != uint32_t{0xFF} << shifts[c]) {
+                return false;
+            }
+        }
+        return shifts[0] != shifts[1] && shifts[1] != shifts[2] && shifts[0] != shifts[2];
+    }
+
+    ByteBlend(const BlendSource<Indices> &source, const ZEPT_PixelFormat &dst)
+        : keep_(256 - source.alpha), mask_(dst.red_mask | dst.green_mask | dst.blue_mask)
+    {
+        const uint8_t shifts[3] = {dst.red_shift, dst.green_shift, dst.blue_shift};
+        for (int v = 0; v < Indices; ++v) {
+            const ZEPT_Color &color = source.colors[v];
+            const uint32_t channel[3] = {color.r, color.g, color.b};
+            Term term{0, 0};
+            for (int c = 0; c < 3; ++c) {
+                // Bytes 0 and 2 blend in the even lanes, bytes 1 and 3 in the odd ones.
+                uint32_t &lanes = shifts[c] % 16 == 0 ? term.even : term.odd;
+                lanes += channel[c] * source.alpha << (shifts[c] & 16);
+            }
+            terms_[v] = term;
+        }
+    }
+
+    void operator()(uint8_t *d, unsigned v) const
+    {
+        const uint32_t p = load_pixel<Bpp>(d);
+        const Term &term = terms_[v];
+        const uint32_t even = ((p & 0x00FF00FF) * keep_ + term.even) >> 8 & 0x00FF00FF;
+        const uint32_t odd = (((p >> 8) & 0x00FF00FF) * keep_ + term.odd) & 0xFF00FF00;
+        store_pixel<Bpp>(d, (even | odd) & mask_);
+    }
+
+  private:
+    struct Term {
+        uint32_t even;
+        uint32_t odd;
+    };
+    uint32_t keep_;
+    uint32_t mask_;
+    std::array<Term, Indices> terms_;
+};
+
+// The alpha loops of a source depth. Rows::each<Bpp>(info, pixel) walks the rectangle and
+// calls pixel(destination, source value) for each pixel. Destinations of other than 2, 3 or
+// 4 bytes per pixel, and missing formats, are left unwritten.
+template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
+{
+    if (info->src_format == nullptr || info->dst_format == nullptr) {
+        return;
+    }
+    const ZEPT_PixelFormat &dst = *info->dst_format;
+    const uint32_t key = info->src_format->color_key;
+    const BlendSource<Rows::indices> source(*info->src_format);
+    auto run = [&](const auto &blend) {
+        constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;
+        Rows::template each<bpp>(info, [&](uint8_t *d, unsigned v) {
+            if (!Keyed || v != key) {
+                blend(d, v);
+            }
+        });
+    };
+    switch (dst.bytes_per_pixel) {
+    case 2:
+        run(ChannelBlend<2, Rows::indices>(source, dst));
+        break;
+    case 3:
+        ByteBlend<3, Rows::indices>::fits(dst) ? run(ByteBlend<3, Rows::indices>(source, dst))
+                                               : run(ChannelBlend<3, Rows::indices>(source, dst));
+        break;
+    case 4:
+        ByteBlend<4, Rows::indices>::fits(dst) ? run(ByteBlend<4, Rows::indices>(source, dst))
+                                               : run(ChannelBlend<4, Rows::indices>(source, dst));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace zept_blit
+
+#endif
