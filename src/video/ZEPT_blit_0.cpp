@@ -8,24 +8,30 @@ namespace {
 using namespace zept_blit;
 
 // Eight pixels to a source byte, the first in bit 7; every row starts on a byte, and the
-// bits of its last byte beyond the width are ignored.
+// bits of its last byte beyond the width are ignored. Runs of up to 64 pixels are spread
+// into one value per pixel.
 struct BitRows {
     static constexpr int indices = 2;
 
-    template <int Bpp, class Pixel> static void each(const ZEPT_BlitParams *info, Pixel pixel)
+    template <int Bpp, class Row> static void rows(const ZEPT_BlitParams *info, Row row)
     {
+        constexpr int32_t run = 64;
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;
         const int32_t n = info->dst_width > 0 ? info->dst_width : 0;
         // src_skip counts one byte per pixel; the row itself took (n + 7) / 8 bytes.
         const int32_t src_step = info->src_skip + n - (n + 7) / 8;
-        for (int32_t row = 0; row < info->dst_height; ++row) {
-            for (int32_t i = 0; i < n; i += 8) {
-                const unsigned bits = *src++;
-                const int32_t count = n - i < 8 ? n - i : 8;
-                for (int32_t b = 0; b < count; ++b) {
-                    pixel(dst + Bpp * b, (bits >> (7 - b)) & 1);
+        uint8_t values[run];
+        for (int32_t y = 0; y < info->dst_height; ++y) {
+            for (int32_t i = 0; i < n; i += run) {
+                const int32_t count = n - i < run ? n - i : run;
+                for (int32_t k = 0; k < count; k += 8) {
+                    unsigned bits = *src++;
+                    for (int b = 0; b < 8; ++b, bits <<= 1) {
+                        values[k + b] = (bits >> 7) & 1;
+                    }
                 }
+                row(dst, values, count);
                 dst += Bpp * count;
             }
             src += src_step;
