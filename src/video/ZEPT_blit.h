@@ -112,7 +112,6 @@ inline constexpr std::array<uint8_t, 256> identity_table = [] {
 // Bytes of one translation entry for a destination of Bpp bytes per pixel.
 template <int Bpp> inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
 
-
 // A 2-, 3- or 4-byte pixel value; 3-byte pixels are most significant byte first.
 template <int Bpp> inline uint32_t load_pixel(const uint8_t *d)
 {
@@ -147,8 +146,8 @@ template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
 // row(d, values, n) for runs of n pixels of a row, left to right, where values holds one
 // source value per pixel and d is the destination of the run's first pixel.
 
-// Four pixels of 4 bytes per step; the compiler spreads generic vectors over what the
-// target has.
+// Generic vectors, which the compiler maps onto what the target has (SSE2 on x86-64,
+// plain registers on a PowerPC without AltiVec).
 typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
 typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
 typedef uint8_t zept_u8x8 __attribute__((vector_size(8)));
