@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,7 +21,10 @@ constexpr int height = 768;
 constexpr double pixels = double{width} * height;
 constexpr uint8_t alpha = 160;
 constexpr uint8_t key = 3;
-constexpr int repetitions = 5;
+// Many short repetitions, of which the table takes the fastest: on a shared machine the
+// fastest is the one least disturbed.
+constexpr int repetitions = 30;
+constexpr int iterations = 4;
 
 struct Destination {
     const char *name;
@@ -122,16 +126,24 @@ void memcpy_destination(benchmark::State &state)
     }
 }
 
-// Keeps the best nanoseconds per pixel of each benchmark's repetitions for the table: the
-// machine may be shared, and the fastest repetition is the least disturbed one.
+// Keeps the best nanoseconds per pixel of each benchmark's repetitions for the table.
+void repeat(benchmark::internal::Benchmark *b)
+{
+    b->Iterations(iterations)->Repetitions(repetitions)->ComputeStatistics("min", [](const std::vector<double> &v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
 class Collector : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns_per_pixel;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        std::vector<Run> aggregates;
         for (const Run &run : runs) {
             if (run.run_type != Run::RT_Iteration) {
+                aggregates.push_back(run);
                 continue;
             }
             const double ns = run.GetAdjustedRealTime() / pixels;
@@ -140,7 +152,7 @@ class Collector : public benchmark::ConsoleReporter {
                 best->second = ns;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(aggregates);
     }
 };
 
@@ -167,14 +179,14 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         benchmark::RegisterBenchmark((std::string("zept/") + c.loop).c_str(), run_zept, c.bitmap,
                                      c.dst, c.kind)
-            ->Repetitions(repetitions);
+            ->Apply(repeat);
         if (c.kind != ZEPT_BLIT_COLORKEY && c.kind != ZEPT_BLIT_ALPHA_COLORKEY) {
             benchmark::RegisterBenchmark((std::string("pixman/") + c.loop).c_str(), run_pixman,
                                          c.bitmap, c.dst, c.kind == ZEPT_BLIT_ALPHA)
-                ->Repetitions(repetitions);
+                ->Apply(repeat);
         }
     }
-    benchmark::RegisterBenchmark("memcpy/destination", memcpy_destination)->Repetitions(repetitions);
+    benchmark::RegisterBenchmark("memcpy/destination", memcpy_destination)->Apply(repeat);
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

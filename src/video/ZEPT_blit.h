@@ -152,39 +152,81 @@ typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
 typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
 typedef uint8_t zept_u8x8 __attribute__((vector_size(8)));
 
-// A plain or keyed run through the translation table.
+// Four 3-byte pixel values, each in the low three bytes of a 32-bit word as loaded from
+// memory, packed into the three words that hold them in memory.
+inline void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        words[0] = (e[0] & 0xFFFFFF00) | e[1] >> 24;
+        words[1] = (e[1] << 8 & 0xFFFF0000) | e[2] >> 16;
+        words[2] = (e[2] << 16 & 0xFF000000) | e[3] >> 8;
+    } else {
+        words[0] = (e[0] & 0x00FFFFFF) | e[1] << 24;
+        words[1] = (e[1] >> 8 & 0x0000FFFF) | e[2] << 16;
+        words[2] = (e[2] >> 16 & 0x000000FF) | e[3] << 8;
+    }
+}
+
+// A plain or keyed run through the translation table. Wide destinations go 4 or 8 pixels
+// per step; there a keyed pixel is given back the value just read from it, which leaves it
+// as it was. Entries for 3-byte pixels are loaded whole; their fourth bytes drop out.
 template <int Bpp, bool Keyed>
 inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table, uint32_t key)
 {
     int32_t i = 0;
-    if constexpr (!Keyed && Bpp == 4) {
+    if constexpr (Bpp == 4) {
         for (; i + 4 <= n; i += 4) {
             uint32_t e[4];
             for (int k = 0; k < 4; ++k) {
                 std::memcpy(&e[k], table + 4 * values[i + k], 4);
             }
-            const zept_u32x4 quad = {e[0], e[1], e[2], e[3]};
+            zept_u32x4 quad = {e[0], e[1], e[2], e[3]};
+            if constexpr (Keyed) {
+                const zept_u32x4 v = {values[i], values[i + 1], values[i + 2], values[i + 3]};
+                const auto keep = reinterpret_cast<zept_u32x4>(v == key);
+                zept_u32x4 old;
+                std::memcpy(&old, d + 4 * i, 16);
+                quad = (quad & ~keep) | (old & keep);
+            }
             std::memcpy(d + 4 * i, &quad, 16);
         }
-    } else if constexpr (!Keyed && Bpp == 3) {
-        // Four 3-byte pixels as three 32-bit stores, from entries loaded whole (their
-        // fourth bytes drop out of the words).
+    } else if constexpr (Bpp == 3) {
         for (; i + 4 <= n; i += 4) {
             uint32_t e[4];
+            uint32_t keep[4];
             for (int k = 0; k < 4; ++k) {
                 std::memcpy(&e[k], table + 4 * values[i + k], 4);
+                keep[k] = Keyed && values[i + k] == key ? 0xFFFFFFFF : 0;
             }
             uint32_t words[3];
-            if constexpr (std::endian::native == std::endian::big) {
-                words[0] = (e[0] & 0xFFFFFF00) | e[1] >> 24;
-                words[1] = (e[1] << 8 & 0xFFFF0000) | e[2] >> 16;
-                words[2] = (e[2] << 16 & 0xFF000000) | e[3] >> 8;
-            } else {
-                words[0] = (e[0] & 0x00FFFFFF) | e[1] << 24;
-                words[1] = (e[1] >> 8 & 0x0000FFFF) | e[2] << 16;
-                words[2] = (e[2] >> 16 & 0x000000FF) | e[3] << 8;
+            uint32_t keep_words[3];
+            pack_3byte(e, words);
+            pack_3byte(keep, keep_words);
+            for (int w = 0; w < 3; ++w) {
+                if constexpr (Keyed) {
+                    uint32_t old;
+                    std::memcpy(&old, d + 3 * i + 4 * w, 4);
+                    words[w] = (words[w] & ~keep_words[w]) | (old & keep_words[w]);
+                }
+                std::memcpy(d + 3 * i + 4 * w, &words[w], 4);
             }
-            std::memcpy(d + 3 * i, words, 12);
+        }
+    } else if constexpr (Bpp == 2 && Keyed) {
+        for (; i + 8 <= n; i += 8) {
+            uint16_t e[8];
+            uint16_t keep[8];
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(&e[k], table + 2 * values[i + k], 2);
+                keep[k] = values[i + k] == key ? 0xFFFF : 0;
+            }
+            zept_u16x8 oct;
+            zept_u16x8 keep_oct;
+            zept_u16x8 old;
+            std::memcpy(&oct, e, 16);
+            std::memcpy(&keep_oct, keep, 16);
+            std::memcpy(&old, d + 2 * i, 16);
+            oct = (oct & ~keep_oct) | (old & keep_oct);
+            std::memcpy(d + 2 * i, &oct, 16);
         }
     }
     for (; i < n; ++i) {
