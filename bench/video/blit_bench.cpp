@@ -126,7 +126,8 @@ void memcpy_destination(benchmark::State &state)
     }
 }
 
-// Keeps the best nanoseconds per pixel of each benchmark's repetitions for the table.
+// Keeps the best nanoseconds per pixel, in processor time, of each benchmark's repetitions
+// for the table.
 void repeat(benchmark::internal::Benchmark *b)
 {
     b->Iterations(iterations)->Repetitions(repetitions)->ComputeStatistics("min", [](const std::vector<double> &v) {
@@ -146,7 +147,7 @@ class Collector : public benchmark::ConsoleReporter {
                 aggregates.push_back(run);
                 continue;
             }
-            const double ns = run.GetAdjustedRealTime() / pixels;
+            const double ns = run.GetAdjustedCPUTime() / pixels;
             auto [best, added] = ns_per_pixel.emplace(run.run_name.function_name, ns);
             if (!added && ns < best->second) {
                 best->second = ns;

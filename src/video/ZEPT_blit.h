@@ -302,7 +302,10 @@ template <int Bpp, int Indices> class ChannelBlend {
     }
 
     // Pixels this blend does more than one at a time: none.
-    int32_t blend_run(uint8_t *, const uint8_t *, int32_t) const { return 0; }
+    template <bool Keyed> int32_t blend_run(uint8_t *, const uint8_t *, int32_t, uint32_t) const
+    {
+        return 0;
+    }
 
     void operator()(uint8_t *d, unsigned v) const
     {
@@ -382,9 +385,10 @@ template <int Bpp, int Indices> class ByteBlend {
         std::memcpy(&mask_pair_, masks, 8);
     }
 
-    // Blends the first pixels of a run two at a time, each byte in a 16-bit lane; returns
-    // how many it did.
-    int32_t blend_run(uint8_t *d, const uint8_t *values, int32_t n) const
+    // Blends the first pixels of a run two at a time, each byte in a 16-bit lane, and
+    // returns how many it did. A keyed pixel is given back the value read from it.
+    template <bool Keyed>
+    int32_t blend_run(uint8_t *d, const uint8_t *values, int32_t n, uint32_t key) const
     {
         int32_t i = 0;
         if constexpr (Bpp == 4) {
@@ -398,7 +402,13 @@ template <int Bpp, int Indices> class ByteBlend {
                 zept_u16x8 wide;
                 std::memcpy(&wide, terms, 16);
                 wide = (__builtin_convertvector(bytes, zept_u16x8) * keep + wide) >> 8;
-                const zept_u8x8 out = __builtin_convertvector(wide, zept_u8x8) & mask_pair_;
+                zept_u8x8 out = __builtin_convertvector(wide, zept_u8x8) & mask_pair_;
+                if constexpr (Keyed) {
+                    const uint32_t keyed_pixels[2] = {0u - (values[i] == key), 0u - (values[i + 1] == key)};
+                    zept_u8x8 keyed;
+                    std::memcpy(&keyed, keyed_pixels, 8);
+                    out = (out & ~keyed) | (bytes & keyed);
+                }
                 std::memcpy(d + 4 * i, &out, 8);
             }
         }
@@ -439,7 +449,7 @@ template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
     auto run = [&](const auto &blend) {
         constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;
         Rows::template rows<bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
-            for (int32_t i = Keyed ? 0 : blend.blend_run(d, values, n); i < n; ++i) {
+            for (int32_t i = blend.template blend_run<Keyed>(d, values, n, key); i < n; ++i) {
                 if (!Keyed || values[i] != key) {
                     blend(d + bpp * i, values[i]);
                 }
