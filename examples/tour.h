@@ -4,6 +4,7 @@
 
 // Each step prints what it shows and returns false when something went wrong.
 bool tour_subsystems();
+bool tour_blits();
 bool tour_audio();
 bool tour_joystick();
 bool tour_video();

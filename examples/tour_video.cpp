@@ -1,13 +1,12 @@
 // The display window: its title and pointer, a resize and a focus change read back as
 // events, and a YUV frame shown through the software overlay and saved as a PNG.
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "ZEPT.h"
 #include "events/ZEPT_appevents_c.h"
+#include "png_writer.h"
 #include "tour.h"
 
 namespace {
@@ -33,34 +32,6 @@ void draw_frame(ZEPT_YUVOverlay *overlay)
             }
         }
     }
-}
-
-// Writes a 32-bit surface as an 8-bit RGB PNG.
-bool save_png(const ZEPT_Surface *surface, const char *path)
-{
-    const ZEPT_PixelFormat &f = *surface->format;
-    if (f.bytes_per_pixel != 4) {
-        return false;
-    }
-    std::vector<png_byte> rgb(static_cast<size_t>(surface->width) * surface->height * 3);
-    for (int32_t y = 0; y < surface->height; ++y) {
-        const auto *row = static_cast<const uint8_t *>(surface->pixels) + y * surface->pitch;
-        for (int32_t x = 0; x < surface->width; ++x) {
-            uint32_t pixel;
-            std::memcpy(&pixel, row + x * 4, 4);
-            png_byte *out = &rgb[(static_cast<size_t>(y) * surface->width + x) * 3];
-            out[0] = static_cast<png_byte>((pixel & f.red_mask) >> f.red_shift);
-            out[1] = static_cast<png_byte>((pixel & f.green_mask) >> f.green_shift);
-            out[2] = static_cast<png_byte>((pixel & f.blue_mask) >> f.blue_shift);
-        }
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(surface->width);
-    image.height = static_cast<png_uint_32>(surface->height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
 }
 
 void print_events()
@@ -118,7 +89,7 @@ bool tour_video()
     ZEPT_UnlockYUVOverlay(overlay);
     const bool shown_frame = ZEPT_DisplayYUVOverlay(overlay, nullptr) == 0;
     ZEPT_FreeYUVOverlay(overlay);
-    if (!shown_frame || !save_png(screen, "tour_video.png")) {
+    if (!shown_frame || !write_png_surface("tour_video.png", *screen)) {
         std::printf("The YUV frame could not be shown or saved: %s\n", ZEPT_GetError());
         return false;
     }

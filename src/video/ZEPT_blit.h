@@ -5,6 +5,7 @@
 #define ZEPT_BLIT_H
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -111,43 +112,6 @@ inline constexpr std::array<uint8_t, 256> identity_table = [] {
 // Bytes of one translation entry for a destination of Bpp bytes per pixel.
 template <int Bpp> inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
 
-// Stores translation entry v into the pixel at d.
-template <int Bpp> inline void store_entry(uint8_t *d, const uint8_t *table, unsigned v)
-{
-    std::memcpy(d, table + entry_size<Bpp> * v, Bpp);
-}
-
-// The plain and keyed copy loops of a source depth, through the translation table. Rows
-// walks the rectangle as for alpha_blit below. 1-byte loops take a null table as the
-// identity; wider ones, which need one, write nothing without it.
-template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
-{
-    const uint8_t *table = info->translation;
-    if (table == nullptr) {
-        if constexpr (Bpp != 1) {
-            return;
-        }
-        table = identity_table.data();
-    }
-    if (Keyed && info->src_format == nullptr) {
-        return;
-    }
-    const uint32_t key = Keyed ? info->src_format->color_key : 0;
-    // A two-entry table is copied so that stores into the destination cannot alias it.
-    std::array<uint8_t, 2 * entry_size<Bpp>> entries{};
-    if constexpr (Rows::indices == 2) {
-        for (int v = 0; v < 2; ++v) {
-            std::memcpy(entries.data() + entry_size<Bpp> * v, table + entry_size<Bpp> * v, Bpp);
-        }
-        table = entries.data();
-    }
-    Rows::template each<Bpp>(info, [&](uint8_t *d, unsigned v) {
-        if (!Keyed || v != key) {
-            store_entry<Bpp>(d, table, v);
-        }
-    });
-}
-
 // A 2-, 3- or 4-byte pixel value; 3-byte pixels are most significant byte first.
 template <int Bpp> inline uint32_t load_pixel(const uint8_t *d)
 {
@@ -176,6 +140,120 @@ template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
     } else {
         std::memcpy(d, &p, 4);
     }
+}
+
+// Both source depths are walked by a Rows type: Rows::rows<Bpp>(info, row) calls
+// row(d, values, n) for runs of n pixels of a row, left to right, where values holds one
+// source value per pixel and d is the destination of the run's first pixel.
+
+// Generic vectors, which the compiler maps onto what the target has (SSE2 on x86-64,
+// plain registers on a PowerPC without AltiVec).
+typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
+typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
+typedef uint8_t zept_u8x8 __attribute__((vector_size(8)));
+
+// Four 3-byte pixel values, each in the low three bytes of a 32-bit word as loaded from
+// memory, packed into the three words that hold them in memory.
+inline void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        words[0] = (e[0] & 0xFFFFFF00) | e[1] >> 24;
+        words[1] = (e[1] << 8 & 0xFFFF0000) | e[2] >> 16;
+        words[2] = (e[2] << 16 & 0xFF000000) | e[3] >> 8;
+    } else {
+        words[0] = (e[0] & 0x00FFFFFF) | e[1] << 24;
+        words[1] = (e[1] >> 8 & 0x0000FFFF) | e[2] << 16;
+        words[2] = (e[2] >> 16 & 0x000000FF) | e[3] << 8;
+    }
+}
+
+// A plain or keyed run through the translation table. Wide destinations go 4 or 8 pixels
+// per step; there a keyed pixel is given back the value just read from it, which leaves it
+// as it was. Entries for 3-byte pixels are loaded whole; their fourth bytes drop out.
+template <int Bpp, bool Keyed>
+inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table, uint32_t key)
+{
+    int32_t i = 0;
+    if constexpr (Bpp == 4) {
+        for (; i + 4 <= n; i += 4) {
+            uint32_t e[4];
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&e[k], table + 4 * values[i + k], 4);
+            }
+            zept_u32x4 quad = {e[0], e[1], e[2], e[3]};
+            if constexpr (Keyed) {
+                const zept_u32x4 v = {values[i], values[i + 1], values[i + 2], values[i + 3]};
+                const auto keep = reinterpret_cast<zept_u32x4>(v == key);
+                zept_u32x4 old;
+                std::memcpy(&old, d + 4 * i, 16);
+                quad = (quad & ~keep) | (old & keep);
+            }
+            std::memcpy(d + 4 * i, &quad, 16);
+        }
+    } else if constexpr (Bpp == 3) {
+        for (; i + 4 <= n; i += 4) {
+            uint32_t e[4];
+            uint32_t keep[4];
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&e[k], table + 4 * values[i + k], 4);
+                keep[k] = Keyed && values[i + k] == key ? 0xFFFFFFFF : 0;
+            }
+            uint32_t words[3];
+            uint32_t keep_words[3];
+            pack_3byte(e, words);
+            pack_3byte(keep, keep_words);
+            for (int w = 0; w < 3; ++w) {
+                if constexpr (Keyed) {
+                    uint32_t old;
+                    std::memcpy(&old, d + 3 * i + 4 * w, 4);
+                    words[w] = (words[w] & ~keep_words[w]) | (old & keep_words[w]);
+                }
+                std::memcpy(d + 3 * i + 4 * w, &words[w], 4);
+            }
+        }
+    } else if constexpr (Bpp == 2 && Keyed) {
+        for (; i + 8 <= n; i += 8) {
+            uint16_t e[8];
+            uint16_t keep[8];
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(&e[k], table + 2 * values[i + k], 2);
+                keep[k] = values[i + k] == key ? 0xFFFF : 0;
+            }
+            zept_u16x8 oct;
+            zept_u16x8 keep_oct;
+            zept_u16x8 old;
+            std::memcpy(&oct, e, 16);
+            std::memcpy(&keep_oct, keep, 16);
+            std::memcpy(&old, d + 2 * i, 16);
+            oct = (oct & ~keep_oct) | (old & keep_oct);
+            std::memcpy(d + 2 * i, &oct, 16);
+        }
+    }
+    for (; i < n; ++i) {
+        if (!Keyed || values[i] != key) {
+            std::memcpy(d + Bpp * i, table + entry_size<Bpp> * values[i], Bpp);
+        }
+    }
+}
+
+// The plain and keyed copy loops of a source depth. 1-byte loops take a null table as the
+// identity; wider ones, which need one, write nothing without it.
+template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
+{
+    const uint8_t *table = info->translation;
+    if (table == nullptr) {
+        if constexpr (Bpp != 1) {
+            return;
+        }
+        table = identity_table.data();
+    }
+    if (Keyed && info->src_format == nullptr) {
+        return;
+    }
+    const uint32_t key = Keyed ? info->src_format->color_key : 0;
+    Rows::template rows<Bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
+        copy_row<Bpp, Keyed>(d, values, n, table, key);
+    });
 }
 
 // The blend step moves each channel d toward the source channel s by the surface alpha A:
@@ -221,6 +299,12 @@ template <int Bpp, int Indices> class ChannelBlend {
             const ZEPT_Color &color = source.colors[v];
             terms_[v] = {color.r * source.alpha, color.g * source.alpha, color.b * source.alpha};
         }
+    }
+
+    // Pixels this blend does more than one at a time: none.
+    template <bool Keyed> int32_t blend_run(uint8_t *, const uint8_t *, int32_t, uint32_t) const
+    {
+        return 0;
     }
 
     void operator()(uint8_t *d, unsigned v) const
@@ -290,7 +374,45 @@ template <int Bpp, int Indices> class ByteBlend {
                 lanes += channel[c] * source.alpha << (shifts[c] & 16);
             }
             terms_[v] = term;
+            // The same terms by the pixel's bytes in memory, for the run below.
+            for (int c = 0; c < 3; ++c) {
+                const int byte = std::endian::native == std::endian::big ? Bpp - 1 - shifts[c] / 8
+                                                                         : shifts[c] / 8;
+                lanes_[v][byte] = static_cast<uint16_t>(channel[c] * source.alpha);
+            }
         }
+        const uint32_t masks[2] = {mask_, mask_};
+        std::memcpy(&mask_pair_, masks, 8);
+    }
+
+    // Blends the first pixels of a run two at a time, each byte in a 16-bit lane, and
+    // returns how many it did. A keyed pixel is given back the value read from it.
+    template <bool Keyed>
+    int32_t blend_run(uint8_t *d, const uint8_t *values, int32_t n, uint32_t key) const
+    {
+        int32_t i = 0;
+        if constexpr (Bpp == 4) {
+            const auto keep = static_cast<uint16_t>(keep_);
+            for (; i + 2 <= n; i += 2) {
+                zept_u8x8 bytes;
+                std::memcpy(&bytes, d + 4 * i, 8);
+                uint16_t terms[8];
+                std::memcpy(terms, lanes_[values[i]].data(), 8);
+                std::memcpy(terms + 4, lanes_[values[i + 1]].data(), 8);
+                zept_u16x8 wide;
+                std::memcpy(&wide, terms, 16);
+                wide = (__builtin_convertvector(bytes, zept_u16x8) * keep + wide) >> 8;
+                zept_u8x8 out = __builtin_convertvector(wide, zept_u8x8) & mask_pair_;
+                if constexpr (Keyed) {
+                    const uint32_t keyed_pixels[2] = {0u - (values[i] == key), 0u - (values[i + 1] == key)};
+                    zept_u8x8 keyed;
+                    std::memcpy(&keyed, keyed_pixels, 8);
+                    out = (out & ~keyed) | (bytes & keyed);
+                }
+                std::memcpy(d + 4 * i, &out, 8);
+            }
+        }
+        return i;
     }
 
     void operator()(uint8_t *d, unsigned v) const
@@ -309,11 +431,12 @@ template <int Bpp, int Indices> class ByteBlend {
     };
     uint32_t keep_;
     uint32_t mask_;
+    zept_u8x8 mask_pair_;
     std::array<Term, Indices> terms_;
+    std::array<std::array<uint16_t, 4>, Indices> lanes_{};
 };
 
-// The alpha loops of a source depth. Rows::each<Bpp>(info, pixel) walks the rectangle and
-// calls pixel(destination, source value) for each pixel. Destinations of other than 2, 3 or
+// The alpha loops of a source depth, Rows walking it as for copy_blit. Destinations of other than 2, 3 or
 // 4 bytes per pixel, and missing formats, are left unwritten.
 template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
 {
@@ -325,9 +448,11 @@ template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
     const BlendSource<Rows::indices> source(*info->src_format);
     auto run = [&](const auto &blend) {
         constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;
-        Rows::template each<bpp>(info, [&](uint8_t *d, unsigned v) {
-            if (!Keyed || v != key) {
-                blend(d, v);
+        Rows::template rows<bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
+            for (int32_t i = blend.template blend_run<Keyed>(d, values, n, key); i < n; ++i) {
+                if (!Keyed || values[i] != key) {
+                    blend(d + bpp * i, values[i]);
+                }
             }
         });
     };

@@ -1,6 +1,8 @@
 // Blits from 1-bit bitmaps: each bit through a two-entry translation table onto 1 to 4
 // bytes per pixel, plain or colour-keyed, blends of the bit's palette colour with the
 // surface alpha, and the choice of loop for a destination and kind.
+#include <cstring>
+
 #include "video/ZEPT_blit.h"
 
 namespace {
@@ -12,32 +14,69 @@ using namespace zept_blit;
 struct BitRows {
     static constexpr int indices = 2;
 
-    template <int Bpp, class Pixel> static void each(const ZEPT_BlitParams *info, Pixel pixel)
+    // Calls byte(d, bits, count) for each source byte of the rectangle and its count
+    // (1 to 8) pixels, d the destination of the first.
+    template <int Bpp, class Byte> static void bytes(const ZEPT_BlitParams *info, Byte byte)
     {
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;
         const int32_t n = info->dst_width > 0 ? info->dst_width : 0;
         // src_skip counts one byte per pixel; the row itself took (n + 7) / 8 bytes.
         const int32_t src_step = info->src_skip + n - (n + 7) / 8;
-        for (int32_t row = 0; row < info->dst_height; ++row) {
+        for (int32_t y = 0; y < info->dst_height; ++y) {
             for (int32_t i = 0; i < n; i += 8) {
-                const unsigned bits = *src++;
                 const int32_t count = n - i < 8 ? n - i : 8;
-                for (int32_t b = 0; b < count; ++b) {
-                    pixel(dst + Bpp * b, (bits >> (7 - b)) & 1);
-                }
+                byte(dst, *src++, count);
                 dst += Bpp * count;
             }
             src += src_step;
             dst += info->dst_skip;
         }
     }
+
+    // Each byte as a run of one value per pixel.
+    template <int Bpp, class Row> static void rows(const ZEPT_BlitParams *info, Row row)
+    {
+        bytes<Bpp>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
+            uint8_t values[8];
+            for (int b = 0; b < 8; ++b, bits <<= 1) {
+                values[b] = (bits >> 7) & 1;
+            }
+            row(d, values, count);
+        });
+    }
 };
+
+// The plain copy onto 4 bytes per pixel chooses between the two entries for eight pixels
+// at once.
+void BlitBto4(ZEPT_BlitParams *info)
+{
+    if (info->translation == nullptr) {
+        return;
+    }
+    uint32_t entries[2];
+    std::memcpy(entries, info->translation, 8);
+    const zept_u32x4 clear = {entries[0], entries[0], entries[0], entries[0]};
+    const zept_u32x4 flip = clear ^ entries[1];
+    const zept_u32x4 first_bits = {0x80, 0x40, 0x20, 0x10};
+    const zept_u32x4 last_bits = {0x08, 0x04, 0x02, 0x01};
+    BitRows::bytes<4>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
+        if (count == 8) {
+            const zept_u32x4 first = clear ^ (flip & reinterpret_cast<zept_u32x4>((first_bits & bits) != 0));
+            const zept_u32x4 last = clear ^ (flip & reinterpret_cast<zept_u32x4>((last_bits & bits) != 0));
+            std::memcpy(d, &first, 16);
+            std::memcpy(d + 16, &last, 16);
+            return;
+        }
+        for (int32_t b = 0; b < count; ++b, bits <<= 1) {
+            std::memcpy(d + 4 * b, &entries[(bits >> 7) & 1], 4);
+        }
+    });
+}
 
 constexpr ZEPT_BlitLoop BlitBto1 = copy_blit<BitRows, 1, false>;
 constexpr ZEPT_BlitLoop BlitBto2 = copy_blit<BitRows, 2, false>;
 constexpr ZEPT_BlitLoop BlitBto3 = copy_blit<BitRows, 3, false>;
-constexpr ZEPT_BlitLoop BlitBto4 = copy_blit<BitRows, 4, false>;
 constexpr ZEPT_BlitLoop BlitBto1Key = copy_blit<BitRows, 1, true>;
 constexpr ZEPT_BlitLoop BlitBto2Key = copy_blit<BitRows, 2, true>;
 constexpr ZEPT_BlitLoop BlitBto3Key = copy_blit<BitRows, 3, true>;

@@ -7,19 +7,17 @@ namespace {
 
 using namespace zept_blit;
 
-// One source byte per pixel.
+// One source byte per pixel: a row is one run.
 struct IndexRows {
     static constexpr int indices = 256;
 
-    template <int Bpp, class Pixel> static void each(const ZEPT_BlitParams *info, Pixel pixel)
+    template <int Bpp, class Row> static void rows(const ZEPT_BlitParams *info, Row row)
     {
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;
         const int32_t n = info->dst_width > 0 ? info->dst_width : 0;
-        for (int32_t row = 0; row < info->dst_height; ++row) {
-            for (int32_t i = 0; i < n; ++i) {
-                pixel(dst + Bpp * i, src[i]);
-            }
+        for (int32_t y = 0; y < info->dst_height; ++y) {
+            row(dst, src, n);
             src += n + info->src_skip;
             dst += Bpp * n + info->dst_skip;
         }
