@@ -177,7 +177,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <type_traits>
 
 #include "audio/ZEPT_audio_c.h"
 #include "audio/ZEPT_sysaudio.h"
@@ -29,10 +31,82 @@ int64_t scaled(int32_t s, int volume)
     return static_cast<int64_t>(s) * volume / 128;
 }
 
+// Scaled source samples in vector lanes. The vector forms work on sign and magnitude: the
+// magnitude of the product divided by 128 and rounded down is the magnitude of the quotient
+// truncated toward zero. `Plain` stands for volumes they do not cover, on every host.
+struct Plain {
+    explicit Plain(int) {}
+};
+
+#if ZEPT_AUDIO_SSE2
+// -x in the lanes where the mask is all ones.
+inline V negate8_where(V x, V mask)
+{
+    return _mm_sub_epi8(_mm_xor_si128(x, mask), mask);
+}
+
+inline V negate16_where(V x, V mask)
+{
+    return _mm_sub_epi16(_mm_xor_si128(x, mask), mask);
+}
+
+// Signed bytes times volume / 128, wrapped to 8 bits; |volume| <= 255 keeps the quotient's
+// magnitude within a byte.
+struct Scale8 {
+    static constexpr bool covers(int volume) { return volume >= -255 && volume <= 255; }
+    V factor;   // (m << 8) × 2 |volume| >> 16 = m × |volume| / 128
+    V inverted; // all ones for a negative volume
+    explicit Scale8(int volume)
+        : factor(_mm_set1_epi16(static_cast<int16_t>(2 * std::abs(volume)))),
+          inverted(_mm_set1_epi8(static_cast<char>(volume < 0 ? -1 : 0)))
+    {
+    }
+    V operator()(V sv) const
+    {
+        const V zero = _mm_setzero_si128();
+        const V magnitude = _mm_min_epu8(sv, _mm_sub_epi8(zero, sv));
+        const V negative = _mm_xor_si128(_mm_cmpgt_epi8(zero, sv), inverted);
+        const V q = _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, magnitude), factor),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, magnitude), factor));
+        return negate8_where(q, negative);
+    }
+};
+
+// Signed 16-bit samples times volume / 128, wrapped to 16 bits. Below 128 one high product
+// gives the quotient; up to 65535 it is taken from both halves of the 32-bit product.
+template <bool narrow>
+struct Scale16 {
+    static constexpr bool covers(int volume)
+    {
+        return narrow ? volume >= -127 && volume <= 127 : volume >= -65535 && volume <= 65535;
+    }
+    V factor;
+    V inverted;
+    explicit Scale16(int volume)
+        : factor(_mm_set1_epi16(static_cast<int16_t>(narrow ? std::abs(volume) << 9 : std::abs(volume)))),
+          inverted(_mm_set1_epi16(static_cast<int16_t>(volume < 0 ? -1 : 0)))
+    {
+    }
+    V operator()(V sv) const
+    {
+        const V magnitude = _mm_max_epi16(sv, _mm_sub_epi16(_mm_setzero_si128(), sv));
+        const V negative = _mm_xor_si128(_mm_srai_epi16(sv, 15), inverted);
+        V q = _mm_mulhi_epu16(magnitude, factor);
+        if constexpr (!narrow) {
+            q = _mm_or_si128(_mm_slli_epi16(q, 9), _mm_srli_epi16(_mm_mullo_epi16(magnitude, factor), 7));
+        }
+        return negate16_where(q, negative);
+    }
+};
+#endif
+
+// The kernels take the scale as a parameter: with `Plain` they have no vector form.
+template <typename Scale>
 struct MixU8 {
-    uint8_t *d;
-    const uint8_t *s;
+    uint8_t *__restrict d;
+    const uint8_t *__restrict s;
     int volume;
+    Scale scale;
     void one(int32_t i) const
     {
         const auto u = static_cast<uint8_t>(scaled(s[i] - 128, volume) + 128);
@@ -40,30 +114,25 @@ struct MixU8 {
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16;
-    // One half of the block in 16-bit lanes: mix8[d + u] is d + u - 128 limited to 0..254,
-    // and u - 128 is a reduced to a signed byte.
-    V half(V dv, V sv) const
-    {
-        const V a = div128_epi16(_mm_mullo_epi16(_mm_sub_epi16(sv, _mm_set1_epi16(128)),
-                                                 _mm_set1_epi16(static_cast<int16_t>(volume))));
-        const V t = _mm_add_epi16(dv, low8_epi16(a));
-        return _mm_min_epi16(_mm_max_epi16(t, _mm_setzero_si128()), _mm_set1_epi16(254));
-    }
+    // mix8[d + u] is d + a limited to 0..254, with a the scaled source as a signed byte: a
+    // saturating signed add on d - 128 and a minimum give it.
     void many(int32_t i) const
+        requires(!std::is_same_v<Scale, Plain>)
     {
-        const V zero = _mm_setzero_si128();
-        const V dv = load(d + i);
-        const V sv = load(s + i);
-        store(d + i, _mm_packus_epi16(half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero)),
-                                      half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero))));
+        const V bias = _mm_set1_epi8(-128);
+        const V a = scale(_mm_xor_si128(load(s + i), bias));
+        const V r = _mm_xor_si128(_mm_adds_epi8(_mm_xor_si128(load(d + i), bias), a), bias);
+        store(d + i, _mm_min_epu8(r, _mm_set1_epi8(-2)));
     }
 #endif
 };
 
+template <typename Scale>
 struct MixS8 {
-    uint8_t *d;
-    const uint8_t *s;
+    uint8_t *__restrict d;
+    const uint8_t *__restrict s;
     int volume;
+    Scale scale;
     void one(int32_t i) const
     {
         const auto a = static_cast<int8_t>(scaled(static_cast<int8_t>(s[i]), volume));
@@ -71,74 +140,70 @@ struct MixS8 {
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16;
-    // 16-bit lanes of sign-extended bytes; packing limits the sums to -128..127.
-    V half(V dv, V sv) const
-    {
-        const V a = div128_epi16(_mm_mullo_epi16(sv, _mm_set1_epi16(static_cast<int16_t>(volume))));
-        return _mm_add_epi16(dv, low8_epi16(a));
-    }
-    static V lo(V v) { return _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8); }
-    static V hi(V v) { return _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8); }
     void many(int32_t i) const
+        requires(!std::is_same_v<Scale, Plain>)
     {
-        const V dv = load(d + i);
-        const V sv = load(s + i);
-        store(d + i, _mm_packs_epi16(half(lo(dv), lo(sv)), half(hi(dv), hi(sv))));
+        store(d + i, _mm_adds_epi8(load(d + i), scale(load(s + i))));
     }
 #endif
 };
 
 template <bool msb_first>
-struct MixS16 {
-    uint8_t *d;
-    const uint8_t *s;
-    int volume;
-    static int32_t get(const uint8_t *p)
-    {
-        return static_cast<int16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-    }
-    void one(int32_t i) const
-    {
-        const auto a = static_cast<int16_t>(scaled(get(s + 2 * i), volume));
-        const auto r = static_cast<uint16_t>(std::clamp(a + get(d + 2 * i), -32768, 32767));
-        d[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
-        d[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
-    }
+struct S16 {
+    template <typename Scale>
+    struct Mix {
+        uint8_t *__restrict d;
+        const uint8_t *__restrict s;
+        int volume;
+        Scale scale;
+        static int32_t get(const uint8_t *p)
+        {
+            return static_cast<int16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+        }
+        void one(int32_t i) const
+        {
+            const auto a = static_cast<int16_t>(scaled(get(s + 2 * i), volume));
+            const auto r = static_cast<uint16_t>(std::clamp(a + get(d + 2 * i), -32768, 32767));
+            d[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
+            d[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
+        }
 #if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    static V native(V v) { return msb_first ? swap16(v) : v; }
-    void many(int32_t i) const
-    {
-        const V sv = native(load(s + 2 * i));
-        const V vol = _mm_set1_epi16(static_cast<int16_t>(volume));
-        const V lo = _mm_mullo_epi16(sv, vol);
-        const V hi = _mm_mulhi_epi16(sv, vol);
-        const V a = _mm_packs_epi32(div128_low16_epi32(_mm_unpacklo_epi16(lo, hi)),
-                                    div128_low16_epi32(_mm_unpackhi_epi16(lo, hi)));
-        store(d + 2 * i, native(_mm_adds_epi16(a, native(load(d + 2 * i)))));
-    }
+        static constexpr int32_t block = 8;
+        static V native(V v) { return msb_first ? swap16(v) : v; }
+        void many(int32_t i) const
+            requires(!std::is_same_v<Scale, Plain>)
+        {
+            const V a = scale(native(load(s + 2 * i)));
+            store(d + 2 * i, native(_mm_adds_epi16(a, native(load(d + 2 * i)))));
+        }
 #endif
+    };
 };
 
-// The vector forms multiply in 16-bit lanes: 8-bit samples (offset to -128..127) fit with
-// volumes -255..256, 16-bit samples with volumes that fit 16 bits. Other volumes take the
-// plain steps only.
-template <typename Kernel>
-struct Plain {
-    Kernel k;
-    void one(int32_t i) const { k.one(i); }
-};
+template <typename Scale, template <typename> typename Kernel>
+bool try_mix(uint8_t *d, const uint8_t *s, int32_t units, int volume)
+{
+    if (!Scale::covers(volume)) {
+        return false;
+    }
+    walk_forward(Kernel<Scale>{d, s, volume, Scale(volume)}, units);
+    return true;
+}
 
-// Mixes `bytes` bytes with one kernel; `vector_ok` says whether the volume suits its vector form.
-template <typename Kernel, int size>
+// Mixes `bytes` bytes with the first scale that covers the volume, or plain steps.
+template <template <typename> typename Kernel, int size>
 void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
 {
-    const bool vector_ok = size == 1 ? volume >= -255 && volume <= 256 : volume >= -32768 && volume <= 32767;
-    if (vector_ok) {
-        walk_forward(Kernel{d, s, volume}, bytes / size);
-    } else {
-        walk_forward(Plain<Kernel>{Kernel{d, s, volume}}, bytes / size);
+    const int32_t units = bytes / size;
+#if ZEPT_AUDIO_SSE2
+    const bool done = size == 1 ? try_mix<Scale8, Kernel>(d, s, units, volume)
+                                : try_mix<Scale16<true>, Kernel>(d, s, units, volume) ||
+                                      try_mix<Scale16<false>, Kernel>(d, s, units, volume);
+    if (done) {
+        return;
     }
+#endif
+    walk_forward(Kernel<Plain>{d, s, volume, Plain(volume)}, units);
 }
 
 using Mixer = void (*)(uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
@@ -151,9 +216,9 @@ Mixer mixer_for(uint16_t format)
     case ZEPT_SAMPLE_S8:
         return mix<MixS8, 1>;
     case ZEPT_SAMPLE_S16LSB:
-        return mix<MixS16<false>, 2>;
+        return mix<S16<false>::Mix, 2>;
     case ZEPT_SAMPLE_S16MSB:
-        return mix<MixS16<true>, 2>;
+        return mix<S16<true>::Mix, 2>;
     default:
         return nullptr;
     }

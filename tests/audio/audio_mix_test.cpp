@@ -102,7 +102,8 @@ TEST(AudioMix, VolumeZeroTouchesNothing)
 TEST(AudioMix, MatchesTheModel)
 {
     std::mt19937 random(1234);
-    constexpr int volumes[] = {-300, -256, -255, 0, 1, 64, 127, 128, 200, 256, 257, 40000, -70000};
+    constexpr int volumes[] = {-300, -256, -255, -128, -127, -1, 0,     1,      64,     127,
+                               128,  200,  255,  256,  257,  32767, 40000, 65535, -65535, 65536, -70000};
     constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB};
     for (int with_device = 0; with_device < 2; ++with_device) {
         for (uint16_t format : mixable) {
@@ -157,6 +158,33 @@ TEST(AudioDevice, OpenFailsCleanlyWithoutMemory)
     ZEPT_FailAllocationAfter(-1);
     EXPECT_EQ(current_audio, nullptr);
     ZEPT_Quit();
+}
+
+// Every source sample against random destinations, at the volumes where the ways of scaling
+// change, so that each magnitude and sign of the product meets the model.
+TEST(AudioMix, MatchesTheModelForEverySourceSample)
+{
+    std::mt19937 random(77);
+    constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127, -64, -3, -1, 1,
+                               3,      37,     100,    127,  128,  129,  255,  256,  1000, 32767, 65535};
+    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB};
+    for (uint16_t format : mixable) {
+        AudioDevice device(format, format);
+        // Every 8-bit pair of source and destination, or every 16-bit source sample.
+        const size_t len = 2 * 65536;
+        Bytes src(len), dst(len);
+        for (size_t i = 0; i < len; ++i) {
+            const bool wide = (format & 0xFF) == 16;
+            src[i] = static_cast<uint8_t>(wide ? (i / 2) >> (i % 2 == 0 ? 0 : 8) : i);
+            dst[i] = static_cast<uint8_t>(wide ? random() : i >> 8);
+        }
+        for (int volume : volumes) {
+            Bytes out = dst, model = dst;
+            reference::mix(model.data(), src.data(), len, volume, format);
+            ZEPT_MixAudio(out.data(), src.data(), len, volume);
+            ASSERT_EQ(out, model) << "format " << format << " volume " << volume;
+        }
+    }
 }
 
 } // namespace
