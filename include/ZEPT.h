@@ -7,6 +7,8 @@
 #include "ZEPT_error.h"
 #include "ZEPT_events.h"
 #include "ZEPT_joystick.h"
+#include "ZEPT_mutex.h"
+#include "ZEPT_thread.h"
 #include "ZEPT_timer.h"
 #include "ZEPT_version.h"
 
