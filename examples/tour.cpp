@@ -7,7 +7,7 @@ int main()
 {
     using Step = bool (*)();
     // New steps go between bring-up and take-down.
-    constexpr Step steps[] = {tour_subsystems, tour_quit};
+    constexpr Step steps[] = {tour_subsystems, tour_threads, tour_quit};
     for (Step step : steps) {
         if (!step()) {
             std::printf("The tour stopped at a failed step.\n");

@@ -4,6 +4,7 @@
 
 // Each step prints what it shows and returns false when something went wrong.
 bool tour_subsystems();
+bool tour_threads();
 bool tour_quit();
 
 #endif
