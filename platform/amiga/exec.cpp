@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -212,9 +213,11 @@ struct SemaphoreRequest {
 // - ss_NestCount changes by compare-and-swap, because a release by another task may count
 //   against the holder's nesting at any moment. The last level is claimed by swapping
 //   1 for 0; whoever claims it frees the semaphore or hands it to the first waiter.
-// - A waiter counts itself in ss_QueueCount before its last try to take the semaphore, and
-//   a releaser that freed it looks at ss_QueueCount afterwards: one of them sees the other,
-//   so a waiter is never left asleep on a free semaphore.
+// - A waiter counts itself in ss_QueueCount and then looks at ss_NestCount; a releaser
+//   swaps ss_NestCount to 0 and then looks at ss_QueueCount. One of them sees the other:
+//   the releaser wakes the waiter, or the waiter, seeing a semaphore on its way to free,
+//   tries again instead of sleeping. So a waiter is never left asleep on a free semaphore,
+//   and the uncontended release needs no second read-modify-write.
 namespace {
 
 constexpr WORD nest_limit = 32767;
@@ -292,27 +295,37 @@ void InitSemaphore(SignalSemaphore *semaphore)
 void ObtainSemaphore(SignalSemaphore *semaphore)
 {
     Task *self = FindTask(nullptr);
-    Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
-    if (owner == self ? nest_deeper(semaphore)
-                      : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
-                            take_free(semaphore, self)) {
-        return;
-    }
-    pthread_mutex_lock(&semaphore->ss_Lock);
-    semaphore->ss_QueueCount.fetch_add(1, std::memory_order_seq_cst);
-    if (take_locked(semaphore, self)) {
+    for (;;) {
+        Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
+        if (owner == self ? nest_deeper(semaphore)
+                          : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
+                                take_free(semaphore, self)) {
+            return;
+        }
+        pthread_mutex_lock(&semaphore->ss_Lock);
+        semaphore->ss_QueueCount.fetch_add(1, std::memory_order_seq_cst);
+        if (take_locked(semaphore, self)) {
+            semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
+            pthread_mutex_unlock(&semaphore->ss_Lock);
+            return;
+        }
+        if (semaphore->ss_NestCount.load(std::memory_order_seq_cst) != 0) {
+            break; // held: a later release will see this waiter
+        }
+        // Being freed or being taken right now: look again in a moment.
         semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
+        pthread_mutex_unlock(&semaphore->ss_Lock);
+        sched_yield();
+    }
+    SemaphoreRequest request{nullptr, self, false};
+    if (semaphore->ss_Tail != nullptr) {
+        semaphore->ss_Tail->next = &request;
     } else {
-        SemaphoreRequest request{nullptr, self, false};
-        if (semaphore->ss_Tail != nullptr) {
-            semaphore->ss_Tail->next = &request;
-        } else {
-            semaphore->ss_Head = &request;
-        }
-        semaphore->ss_Tail = &request;
-        while (!request.granted) {
-            pthread_cond_wait(&semaphore->ss_Granted, &semaphore->ss_Lock);
-        }
+        semaphore->ss_Head = &request;
+    }
+    semaphore->ss_Tail = &request;
+    while (!request.granted) {
+        pthread_cond_wait(&semaphore->ss_Granted, &semaphore->ss_Lock);
     }
     pthread_mutex_unlock(&semaphore->ss_Lock);
 }
@@ -357,10 +370,10 @@ void ReleaseSemaphore(SignalSemaphore *semaphore)
         }
         if (semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0) {
             // Nobody waits: free it, then look again for a waiter that came meanwhile.
-            if (!semaphore->ss_NestCount.compare_exchange_weak(nest, 0, std::memory_order_relaxed)) {
+            if (!semaphore->ss_NestCount.compare_exchange_weak(nest, 0, std::memory_order_seq_cst)) {
                 continue;
             }
-            semaphore->ss_Owner.store(nullptr, std::memory_order_seq_cst);
+            semaphore->ss_Owner.store(nullptr, std::memory_order_release);
             if (semaphore->ss_QueueCount.load(std::memory_order_seq_cst) >= 0) {
                 pthread_mutex_lock(&semaphore->ss_Lock);
                 grant_first(semaphore, nullptr);
