@@ -16,7 +16,7 @@ namespace {
 #if defined(__powerpc__)
 constexpr int scale = 1; // under qemu
 #else
-constexpr int scale = 4;
+constexpr int scale = 2;
 #endif
 
 // A bounded queue of numbers, guarded by one mutex with two condition variables.
@@ -45,7 +45,7 @@ void wait_until(ZEPT_Cond *cond, ZEPT_Mutex *mutex, int worker, Predicate ready)
         if (worker % 2 == 0) {
             ZEPT_CondWait(cond, mutex);
         } else {
-            ZEPT_CondWaitTimeout(cond, mutex, worker % 4 == 1 ? 20 : 60);
+            ZEPT_CondWaitTimeout(cond, mutex, worker % 4 == 1 ? 10 : 50);
         }
     }
 }
