@@ -3,7 +3,7 @@
 TEST_PACKAGES := cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user
 DEMO_PACKAGES := cmake ninja-build g++ libpng-dev pkg-config
 BENCH_PACKAGES := cmake ninja-build g++ libbenchmark-dev libpixman-1-dev libswresample-dev libavutil-dev pkg-config
-TEST_CONFIGURATIONS := host asan ppc
+TEST_CONFIGURATIONS := host asan ppc tsan
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

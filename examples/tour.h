@@ -8,6 +8,7 @@ bool tour_blits();
 bool tour_audio();
 bool tour_joystick();
 bool tour_video();
+bool tour_threads();
 bool tour_quit();
 
 #endif

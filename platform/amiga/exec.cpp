@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -74,17 +75,28 @@ void give_back(Process *record)
     free_records = record;
 }
 
-// The calling thread's record; given back when the thread ends.
-struct CurrentTask {
+// The calling thread's record, read on every lookup: a plain thread-local pointer, so that
+// finding the calling task costs one load and takes no lock.
+thread_local Process *current_record = nullptr;
+
+// Gives the calling thread's record back when the thread ends.
+struct RecordReturn {
     Process *record = nullptr;
-    ~CurrentTask()
+    ~RecordReturn()
     {
         if (record != nullptr) {
+            current_record = nullptr;
             give_back(record);
         }
     }
 };
-thread_local CurrentTask current;
+thread_local RecordReturn record_return;
+
+void make_current(Process *record)
+{
+    current_record = record;
+    record_return.record = record;
+}
 
 std::atomic<AmigaCallHook> call_hook{nullptr};
 
@@ -125,7 +137,7 @@ void recycle(Process *process)
 
 void adopt(Process *process)
 {
-    current.record = process;
+    make_current(process);
 }
 
 } // namespace amiga
@@ -140,13 +152,14 @@ Task *FindTask(CONST_STRPTR name)
     if (name != nullptr) {
         return nullptr;
     }
-    if (current.record == nullptr) {
-        current.record = amiga::new_process_record();
-        if (current.record == nullptr) {
+    if (current_record == nullptr) [[unlikely]] {
+        Process *record = amiga::new_process_record();
+        if (record == nullptr) {
             std::abort(); // no memory below 4 GiB: no task can exist
         }
+        make_current(record);
     }
-    return &current.record->pr_Task;
+    return &current_record->pr_Task;
 }
 
 void Signal(Task *task, ULONG signals)
@@ -194,34 +207,75 @@ struct SemaphoreRequest {
     bool granted;
 };
 
+// How the semaphore stays consistent without a lock on its fast paths:
+// - ss_Owner goes from null to a task only by compare-and-swap, so one task wins a free
+//   semaphore; ss_NestCount is then set to 1 by the winner (or by the granting releaser).
+// - ss_NestCount changes by compare-and-swap, because a release by another task may count
+//   against the holder's nesting at any moment. The last level is claimed by swapping
+//   1 for 0; whoever claims it frees the semaphore or hands it to the first waiter.
+// - A waiter counts itself in ss_QueueCount and then looks at ss_NestCount; a releaser
+//   swaps ss_NestCount to 0 and then looks at ss_QueueCount. One of them sees the other:
+//   the releaser wakes the waiter, or the waiter, seeing a semaphore on its way to free,
+//   tries again instead of sleeping. So a waiter is never left asleep on a free semaphore,
+//   and the uncontended release needs no second read-modify-write.
 namespace {
 
-// One level deeper for the holder; levels past 32767 are kept in ss_Overflow so that
-// every obtain is matched by its release.
-void nest_deeper(SignalSemaphore *semaphore)
+constexpr WORD nest_limit = 32767;
+
+// One level deeper for the holder; false when a release is taking its last level right now.
+bool nest_deeper(SignalSemaphore *semaphore)
 {
     WORD nest = semaphore->ss_NestCount.load(std::memory_order_relaxed);
-    if (nest == 32767) {
-        ++semaphore->ss_Overflow;
-    } else {
-        semaphore->ss_NestCount.store(static_cast<WORD>(nest + 1), std::memory_order_relaxed);
+    while (nest != 0) {
+        if (nest == nest_limit) {
+            semaphore->ss_Overflow.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+        if (semaphore->ss_NestCount.compare_exchange_weak(nest, static_cast<WORD>(nest + 1),
+                                                          std::memory_order_relaxed)) {
+            return true;
+        }
     }
+    return false;
 }
 
-// Takes the semaphore for the caller when it is free or already the caller's.
-bool try_take(SignalSemaphore *semaphore, Task *self)
+// Takes a free semaphore for the caller.
+bool take_free(SignalSemaphore *semaphore, Task *self)
 {
-    Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
-    if (owner == nullptr) {
-        semaphore->ss_Owner.store(self, std::memory_order_relaxed);
+    Task *expected = nullptr;
+    if (semaphore->ss_Owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst)) {
         semaphore->ss_NestCount.store(1, std::memory_order_relaxed);
         return true;
     }
-    if (owner == self) {
-        nest_deeper(semaphore);
+    return false;
+}
+
+// Under ss_Lock: takes the semaphore when it is the caller's or free with nobody queued.
+bool take_locked(SignalSemaphore *semaphore, Task *self)
+{
+    if (semaphore->ss_Owner.load(std::memory_order_relaxed) == self && nest_deeper(semaphore)) {
         return true;
     }
-    return false;
+    return semaphore->ss_Head == nullptr && take_free(semaphore, self);
+}
+
+// Under ss_Lock: passes the semaphore from `from` to the first waiter, unless another task
+// has taken it meanwhile.
+void grant_first(SignalSemaphore *semaphore, Task *from)
+{
+    SemaphoreRequest *next = semaphore->ss_Head;
+    if (next == nullptr ||
+        !semaphore->ss_Owner.compare_exchange_strong(from, next->task, std::memory_order_seq_cst)) {
+        return;
+    }
+    semaphore->ss_NestCount.store(1, std::memory_order_relaxed);
+    semaphore->ss_Head = next->next;
+    if (semaphore->ss_Head == nullptr) {
+        semaphore->ss_Tail = nullptr;
+    }
+    semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
+    next->granted = true;
+    pthread_cond_broadcast(&semaphore->ss_Granted);
 }
 
 } // namespace
@@ -230,8 +284,8 @@ void InitSemaphore(SignalSemaphore *semaphore)
 {
     semaphore->ss_NestCount.store(0);
     semaphore->ss_Owner.store(nullptr);
-    semaphore->ss_QueueCount = -1; // as exec keeps it: waiters minus one
-    semaphore->ss_Overflow = 0;
+    semaphore->ss_QueueCount.store(-1);
+    semaphore->ss_Overflow.store(0);
     semaphore->ss_Head = nullptr;
     semaphore->ss_Tail = nullptr;
     pthread_mutex_init(&semaphore->ss_Lock, nullptr);
@@ -241,19 +295,37 @@ void InitSemaphore(SignalSemaphore *semaphore)
 void ObtainSemaphore(SignalSemaphore *semaphore)
 {
     Task *self = FindTask(nullptr);
-    pthread_mutex_lock(&semaphore->ss_Lock);
-    if (!try_take(semaphore, self)) {
-        SemaphoreRequest request{nullptr, self, false};
-        if (semaphore->ss_Tail != nullptr) {
-            semaphore->ss_Tail->next = &request;
-        } else {
-            semaphore->ss_Head = &request;
+    for (;;) {
+        Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
+        if (owner == self ? nest_deeper(semaphore)
+                          : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
+                                take_free(semaphore, self)) {
+            return;
         }
-        semaphore->ss_Tail = &request;
-        ++semaphore->ss_QueueCount;
-        while (!request.granted) {
-            pthread_cond_wait(&semaphore->ss_Granted, &semaphore->ss_Lock);
+        pthread_mutex_lock(&semaphore->ss_Lock);
+        semaphore->ss_QueueCount.fetch_add(1, std::memory_order_seq_cst);
+        if (take_locked(semaphore, self)) {
+            semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
+            pthread_mutex_unlock(&semaphore->ss_Lock);
+            return;
         }
+        if (semaphore->ss_NestCount.load(std::memory_order_seq_cst) != 0) {
+            break; // held: a later release will see this waiter
+        }
+        // Being freed or being taken right now: look again in a moment.
+        semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
+        pthread_mutex_unlock(&semaphore->ss_Lock);
+        sched_yield();
+    }
+    SemaphoreRequest request{nullptr, self, false};
+    if (semaphore->ss_Tail != nullptr) {
+        semaphore->ss_Tail->next = &request;
+    } else {
+        semaphore->ss_Head = &request;
+    }
+    semaphore->ss_Tail = &request;
+    while (!request.granted) {
+        pthread_cond_wait(&semaphore->ss_Granted, &semaphore->ss_Lock);
     }
     pthread_mutex_unlock(&semaphore->ss_Lock);
 }
@@ -261,37 +333,70 @@ void ObtainSemaphore(SignalSemaphore *semaphore)
 ULONG AttemptSemaphore(SignalSemaphore *semaphore)
 {
     Task *self = FindTask(nullptr);
+    Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
+    if (owner == self ? nest_deeper(semaphore)
+                      : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
+                            take_free(semaphore, self)) {
+        return TRUE;
+    }
+    if (owner != nullptr && owner != self) {
+        return FALSE;
+    }
     pthread_mutex_lock(&semaphore->ss_Lock);
-    bool taken = try_take(semaphore, self);
+    bool taken = take_locked(semaphore, self);
     pthread_mutex_unlock(&semaphore->ss_Lock);
     return taken ? TRUE : FALSE;
 }
 
 void ReleaseSemaphore(SignalSemaphore *semaphore)
 {
-    pthread_mutex_lock(&semaphore->ss_Lock);
-    WORD nest = semaphore->ss_NestCount.load(std::memory_order_relaxed);
-    if (semaphore->ss_Overflow > 0) {
-        --semaphore->ss_Overflow;
-    } else if (nest > 1) {
-        semaphore->ss_NestCount.store(static_cast<WORD>(nest - 1), std::memory_order_relaxed);
-    } else if (nest == 1) {
-        SemaphoreRequest *next = semaphore->ss_Head;
-        if (next == nullptr) {
-            semaphore->ss_Owner.store(nullptr, std::memory_order_relaxed);
-            semaphore->ss_NestCount.store(0, std::memory_order_relaxed);
-        } else {
-            semaphore->ss_Head = next->next;
-            if (semaphore->ss_Head == nullptr) {
-                semaphore->ss_Tail = nullptr;
-            }
-            --semaphore->ss_QueueCount;
-            semaphore->ss_Owner.store(next->task, std::memory_order_relaxed);
-            next->granted = true;
-            pthread_cond_broadcast(&semaphore->ss_Granted);
+    LONG overflow = semaphore->ss_Overflow.load(std::memory_order_relaxed);
+    while (overflow > 0) {
+        if (semaphore->ss_Overflow.compare_exchange_weak(overflow, overflow - 1, std::memory_order_relaxed)) {
+            return;
         }
     }
-    pthread_mutex_unlock(&semaphore->ss_Lock);
+    WORD nest = semaphore->ss_NestCount.load(std::memory_order_relaxed);
+    for (;;) {
+        if (nest <= 0) {
+            return; // free: nothing to release
+        }
+        if (nest > 1) {
+            if (semaphore->ss_NestCount.compare_exchange_weak(nest, static_cast<WORD>(nest - 1),
+                                                              std::memory_order_relaxed)) {
+                return;
+            }
+            continue;
+        }
+        if (semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0) {
+            // Nobody waits: free it, then look again for a waiter that came meanwhile.
+            if (!semaphore->ss_NestCount.compare_exchange_weak(nest, 0, std::memory_order_seq_cst)) {
+                continue;
+            }
+            semaphore->ss_Owner.store(nullptr, std::memory_order_release);
+            if (semaphore->ss_QueueCount.load(std::memory_order_seq_cst) >= 0) {
+                pthread_mutex_lock(&semaphore->ss_Lock);
+                grant_first(semaphore, nullptr);
+                pthread_mutex_unlock(&semaphore->ss_Lock);
+            }
+            return;
+        }
+        // Waiters: the semaphore passes straight to the first of them.
+        pthread_mutex_lock(&semaphore->ss_Lock);
+        bool claimed = semaphore->ss_NestCount.compare_exchange_strong(nest, 0, std::memory_order_relaxed);
+        if (claimed) {
+            Task *holder = semaphore->ss_Owner.load(std::memory_order_relaxed);
+            if (semaphore->ss_Head != nullptr) {
+                grant_first(semaphore, holder);
+            } else {
+                semaphore->ss_Owner.store(nullptr, std::memory_order_seq_cst);
+            }
+        }
+        pthread_mutex_unlock(&semaphore->ss_Lock);
+        if (claimed) {
+            return;
+        }
+    }
 }
 
 namespace {

@@ -46,13 +46,14 @@ ULONG SetSignal(ULONG newSignals, ULONG mask);
 struct SemaphoreRequest;
 
 // A lock with a holder, a nesting count and a first-come queue of waiters. It must be
-// filled with zeros and made ready by InitSemaphore before use.
+// filled with zeros and made ready by InitSemaphore before use. Taking a free semaphore,
+// nesting and releasing without waiters are lock-free; waiting and hand-over use ss_Lock.
 struct SignalSemaphore {
     std::atomic<WORD> ss_NestCount; // readable without the lock, as a snapshot
     std::atomic<Task *> ss_Owner;
-    WORD ss_QueueCount;
+    std::atomic<WORD> ss_QueueCount; // waiters minus one, as exec keeps it; changed under ss_Lock
     // stand-in
-    LONG ss_Overflow; // levels held beyond the 32767 that ss_NestCount can show
+    std::atomic<LONG> ss_Overflow; // levels held beyond the 32767 that ss_NestCount can show
     SemaphoreRequest *ss_Head;
     SemaphoreRequest *ss_Tail;
     pthread_mutex_t ss_Lock;

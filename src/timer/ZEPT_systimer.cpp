@@ -1,8 +1,13 @@
-// Millisecond ticks and delays on the platform's 100 Hz clock and dos.library Delay.
+// Millisecond ticks and delays on the platform's 100 Hz clock and dos.library Delay, and the
+// timer thread.
 #include "timer/ZEPT_timer_c.h"
 
 #include "amiga/clock.h"
+#include "amiga/debug.h"
 #include "amiga/dos.h"
+#include "amiga/graphics.h"
+#include "core/ZEPT_error_c.h"
+#include "thread/ZEPT_thread_c.h"
 
 namespace {
 uint32_t start = 0; // the clock at ZEPT_StartTicks
@@ -28,4 +33,63 @@ extern "C" void ZEPT_Delay(uint32_t ms)
     uint32_t then = amiga_clock();
     while ((amiga_clock() - then) * 10u < ms) {
     }
+}
+
+// The timer thread: once per vertical blank (or fiftieth of a second without
+// graphics.library) it lets the timer core run the timers that are due.
+namespace {
+std::atomic<int32_t> timer_alive{0}; // a plain flag; atomic only so that the race is defined
+ZEPT_Thread *timer_thread = nullptr;
+Library *GfxBase = nullptr; // opened once by a timer thread and kept
+
+int RunTimer(void *)
+{
+    kprintf("SYSTimer: Entering RunTimer loop...");
+    if (GfxBase == nullptr) {
+        GfxBase = OpenLibrary("graphics.library", 37);
+    }
+    while (timer_alive.load(std::memory_order_relaxed) != 0) {
+        if (ZEPT_timer_running.load(std::memory_order_relaxed) != 0) {
+            ZEPT_ThreadedTimerCheck();
+        }
+        if (GfxBase != nullptr) {
+            WaitTOF();
+        } else {
+            Delay(1);
+        }
+    }
+    kprintf("SYSTimer: EXITING RunTimer loop...");
+    return 0;
+}
+} // namespace
+
+extern "C" int ZEPT_SYS_TimerInit(void)
+{
+    kprintf("Creating thread for the timer (NOITIMER)...\n");
+    timer_alive.store(1, std::memory_order_relaxed);
+    timer_thread = ZEPT_CreateThread(RunTimer, nullptr);
+    if (timer_thread == nullptr) {
+        kprintf("Creazione del thread fallita...\n");
+        return -1;
+    }
+    return ZEPT_SetTimerThreaded(1);
+}
+
+extern "C" void ZEPT_SYS_TimerQuit(void)
+{
+    timer_alive.store(0, std::memory_order_relaxed);
+    if (timer_thread != nullptr) {
+        ZEPT_WaitThread(timer_thread, nullptr);
+        timer_thread = nullptr;
+    }
+}
+
+extern "C" int ZEPT_SYS_StartTimer(void)
+{
+    ZEPT_SetError("Internal logic error: AmigaOS uses threaded timer");
+    return -1;
+}
+
+extern "C" void ZEPT_SYS_StopTimer(void)
+{
 }
