@@ -10,6 +10,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZEPT_video.h"
 
 extern "C" {
@@ -150,11 +154,10 @@ template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
 // plain registers on a PowerPC without AltiVec).
 typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
 typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
-typedef uint8_t zept_u8x8 __attribute__((vector_size(8)));
 
 // Four 3-byte pixel values, each in the low three bytes of a 32-bit word as loaded from
 // memory, packed into the three words that hold them in memory.
-inline void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
+constexpr void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
 {
     if constexpr (std::endian::native == std::endian::big) {
         words[0] = (e[0] & 0xFFFFFF00) | e[1] >> 24;
@@ -167,69 +170,149 @@ inline void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
     }
 }
 
-// A plain or keyed run through the translation table. Wide destinations go 4 or 8 pixels
-// per step; there a keyed pixel is given back the value just read from it, which leaves it
-// as it was. Entries for 3-byte pixels are loaded whole; their fourth bytes drop out.
+// Eight source values taken from one 8-byte load, the first pixel's first.
+inline void load_octet(const uint8_t *values, unsigned (&v)[8])
+{
+    uint64_t w;
+    std::memcpy(&w, values, 8);
+    for (int k = 0; k < 8; ++k) {
+        const int shift = std::endian::native == std::endian::big ? 56 - 8 * k : 8 * k;
+        v[k] = static_cast<unsigned>(w >> shift) & 0xFF;
+    }
+}
+
+#if defined(__SSE2__)
+// The wide keyed copies and blends of x86-64 select, lane by lane, between the new pixel
+// and the one read from the destination, which a keyed lane gets back unchanged; on other
+// machines keyed pixels are skipped one by one and the destination is never read.
+
+// 0xFF in byte k where source value k of count (4 or 8) equals the key, which is below 256.
+template <int Count> inline __m128i keyed_bytes(const uint8_t *values, uint32_t key)
+{
+    __m128i bytes;
+    if constexpr (Count == 8) {
+        bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(values));
+    } else {
+        int32_t word;
+        std::memcpy(&word, values, 4);
+        bytes = _mm_cvtsi32_si128(word);
+    }
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(key)));
+}
+
+// The bytes of fresh where keep is clear, of old where it is set.
+inline __m128i keep_old(__m128i fresh, __m128i keep, __m128i old)
+{
+    return _mm_or_si128(_mm_andnot_si128(keep, fresh), _mm_and_si128(keep, old));
+}
+
+// The same with the destination's current 16 bytes at d as old.
+inline __m128i keep_where(__m128i fresh, __m128i keep, const uint8_t *d)
+{
+    return keep_old(fresh, keep, _mm_loadu_si128(reinterpret_cast<const __m128i *>(d)));
+}
+
+// The three memory words of four 3-byte pixels that are kept, by the pixels' key bits.
+inline constexpr auto keep_3byte = [] {
+    std::array<std::array<uint32_t, 3>, 16> table{};
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        uint32_t keep[4];
+        for (unsigned k = 0; k < 4; ++k) {
+            const uint32_t pixel = std::endian::native == std::endian::big ? 0xFFFFFF00 : 0x00FFFFFF;
+            keep[k] = bits >> k & 1 ? pixel : 0;
+        }
+        uint32_t words[3];
+        pack_3byte(keep, words);
+        table[bits] = {words[0], words[1], words[2]};
+    }
+    return table;
+}();
+#endif
+
+// Pixels of a run that copy_wide did, 8 (2 or 4 bytes) or 4 (3 bytes) per step.
 template <int Bpp, bool Keyed>
-inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table, uint32_t key)
+inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table,
+                         [[maybe_unused]] uint32_t key)
 {
     int32_t i = 0;
+#if !defined(__SSE2__)
+    if constexpr (Keyed) {
+        return i;
+    }
+#endif
     if constexpr (Bpp == 4) {
-        for (; i + 4 <= n; i += 4) {
-            uint32_t e[4];
-            for (int k = 0; k < 4; ++k) {
-                std::memcpy(&e[k], table + 4 * values[i + k], 4);
+        for (; i + 8 <= n; i += 8) {
+            unsigned v[8];
+            uint32_t e[8];
+            load_octet(values + i, v);
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(&e[k], table + 4 * v[k], 4);
             }
-            zept_u32x4 quad = {e[0], e[1], e[2], e[3]};
+            zept_u32x4 quads[2] = {{e[0], e[1], e[2], e[3]}, {e[4], e[5], e[6], e[7]}};
+#if defined(__SSE2__)
             if constexpr (Keyed) {
-                const zept_u32x4 v = {values[i], values[i + 1], values[i + 2], values[i + 3]};
-                const auto keep = reinterpret_cast<zept_u32x4>(v == key);
-                zept_u32x4 old;
-                std::memcpy(&old, d + 4 * i, 16);
-                quad = (quad & ~keep) | (old & keep);
+                __m128i keep = keyed_bytes<8>(values + i, key);
+                keep = _mm_unpacklo_epi8(keep, keep);
+                const __m128i lanes[2] = {_mm_unpacklo_epi16(keep, keep), _mm_unpackhi_epi16(keep, keep)};
+                for (int h = 0; h < 2; ++h) {
+                    quads[h] = reinterpret_cast<zept_u32x4>(
+                        keep_where(reinterpret_cast<__m128i>(quads[h]), lanes[h], d + 4 * i + 16 * h));
+                }
             }
-            std::memcpy(d + 4 * i, &quad, 16);
+#endif
+            std::memcpy(d + 4 * i, quads, 32);
+        }
+    } else if constexpr (Bpp == 2) {
+        for (; i + 8 <= n; i += 8) {
+            unsigned v[8];
+            uint16_t e[8];
+            load_octet(values + i, v);
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(&e[k], table + 2 * v[k], 2);
+            }
+            zept_u16x8 oct = {e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]};
+#if defined(__SSE2__)
+            if constexpr (Keyed) {
+                const __m128i keep = keyed_bytes<8>(values + i, key);
+                oct = reinterpret_cast<zept_u16x8>(keep_where(reinterpret_cast<__m128i>(oct),
+                                                              _mm_unpacklo_epi8(keep, keep), d + 2 * i));
+            }
+#endif
+            std::memcpy(d + 2 * i, &oct, 16);
         }
     } else if constexpr (Bpp == 3) {
         for (; i + 4 <= n; i += 4) {
             uint32_t e[4];
-            uint32_t keep[4];
             for (int k = 0; k < 4; ++k) {
                 std::memcpy(&e[k], table + 4 * values[i + k], 4);
-                keep[k] = Keyed && values[i + k] == key ? 0xFFFFFFFF : 0;
             }
             uint32_t words[3];
-            uint32_t keep_words[3];
             pack_3byte(e, words);
-            pack_3byte(keep, keep_words);
-            for (int w = 0; w < 3; ++w) {
-                if constexpr (Keyed) {
+#if defined(__SSE2__)
+            if constexpr (Keyed) {
+                const auto &keep = keep_3byte[_mm_movemask_epi8(keyed_bytes<4>(values + i, key)) & 0xF];
+                for (int w = 0; w < 3; ++w) {
                     uint32_t old;
                     std::memcpy(&old, d + 3 * i + 4 * w, 4);
-                    words[w] = (words[w] & ~keep_words[w]) | (old & keep_words[w]);
+                    words[w] = (words[w] & ~keep[w]) | (old & keep[w]);
                 }
+            }
+#endif
+            // Word by word: one 12-byte copy would read the words back across their stores.
+            for (int w = 0; w < 3; ++w) {
                 std::memcpy(d + 3 * i + 4 * w, &words[w], 4);
             }
         }
-    } else if constexpr (Bpp == 2 && Keyed) {
-        for (; i + 8 <= n; i += 8) {
-            uint16_t e[8];
-            uint16_t keep[8];
-            for (int k = 0; k < 8; ++k) {
-                std::memcpy(&e[k], table + 2 * values[i + k], 2);
-                keep[k] = values[i + k] == key ? 0xFFFF : 0;
-            }
-            zept_u16x8 oct;
-            zept_u16x8 keep_oct;
-            zept_u16x8 old;
-            std::memcpy(&oct, e, 16);
-            std::memcpy(&keep_oct, keep, 16);
-            std::memcpy(&old, d + 2 * i, 16);
-            oct = (oct & ~keep_oct) | (old & keep_oct);
-            std::memcpy(d + 2 * i, &oct, 16);
-        }
     }
-    for (; i < n; ++i) {
+    return i;
+}
+
+// A plain or keyed run through the translation table. Entries for 3-byte pixels are
+// loaded whole; their fourth bytes drop out.
+template <int Bpp, bool Keyed>
+inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table, uint32_t key)
+{
+    for (int32_t i = copy_wide<Bpp, Keyed>(d, values, n, table, key); i < n; ++i) {
         if (!Keyed || values[i] != key) {
             std::memcpy(d + Bpp * i, table + entry_size<Bpp> * values[i], Bpp);
         }
@@ -237,7 +320,8 @@ inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t
 }
 
 // The plain and keyed copy loops of a source depth. 1-byte loops take a null table as the
-// identity; wider ones, which need one, write nothing without it.
+// identity; wider ones, which need one, write nothing without it. A key that no source
+// value can equal leaves nothing to skip.
 template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
 {
     const uint8_t *table = info->translation;
@@ -251,6 +335,10 @@ template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
         return;
     }
     const uint32_t key = Keyed ? info->src_format->color_key : 0;
+    if (Keyed && key >= Rows::indices) {
+        copy_blit<Rows, Bpp, false>(info);
+        return;
+    }
     Rows::template rows<Bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
         copy_row<Bpp, Keyed>(d, values, n, table, key);
     });
@@ -381,37 +469,40 @@ template <int Bpp, int Indices> class ByteBlend {
                 lanes_[v][byte] = static_cast<uint16_t>(channel[c] * source.alpha);
             }
         }
-        const uint32_t masks[2] = {mask_, mask_};
-        std::memcpy(&mask_pair_, masks, 8);
     }
 
-    // Blends the first pixels of a run two at a time, each byte in a 16-bit lane, and
-    // returns how many it did. A keyed pixel is given back the value read from it.
+    // Blends the first pixels of a run of 4-byte pixels four at a time, each byte in a
+    // 16-bit lane, and returns how many it did (none on machines without SSE2).
     template <bool Keyed>
-    int32_t blend_run(uint8_t *d, const uint8_t *values, int32_t n, uint32_t key) const
+    int32_t blend_run([[maybe_unused]] uint8_t *d, [[maybe_unused]] const uint8_t *values,
+                      [[maybe_unused]] int32_t n, [[maybe_unused]] uint32_t key) const
     {
         int32_t i = 0;
+#if defined(__SSE2__)
         if constexpr (Bpp == 4) {
-            const auto keep = static_cast<uint16_t>(keep_);
-            for (; i + 2 <= n; i += 2) {
-                zept_u8x8 bytes;
-                std::memcpy(&bytes, d + 4 * i, 8);
-                uint16_t terms[8];
-                std::memcpy(terms, lanes_[values[i]].data(), 8);
-                std::memcpy(terms + 4, lanes_[values[i + 1]].data(), 8);
-                zept_u16x8 wide;
-                std::memcpy(&wide, terms, 16);
-                wide = (__builtin_convertvector(bytes, zept_u16x8) * keep + wide) >> 8;
-                zept_u8x8 out = __builtin_convertvector(wide, zept_u8x8) & mask_pair_;
-                if constexpr (Keyed) {
-                    const uint32_t keyed_pixels[2] = {0u - (values[i] == key), 0u - (values[i + 1] == key)};
-                    zept_u8x8 keyed;
-                    std::memcpy(&keyed, keyed_pixels, 8);
-                    out = (out & ~keyed) | (bytes & keyed);
+            const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(keep_));
+            const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(mask_));
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 4 <= n; i += 4) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 4 * i));
+                __m128i halves[2] = {_mm_unpacklo_epi8(old, zero), _mm_unpackhi_epi8(old, zero)};
+                for (int h = 0; h < 2; ++h) {
+                    const __m128i terms = _mm_unpacklo_epi64(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lanes_[values[i + 2 * h]].data())),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lanes_[values[i + 2 * h + 1]].data())));
+                    halves[h] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(halves[h], keep), terms), 8);
                 }
-                std::memcpy(d + 4 * i, &out, 8);
+                __m128i out = _mm_and_si128(_mm_packus_epi16(halves[0], halves[1]), mask);
+                if constexpr (Keyed) {
+                    __m128i keyed = keyed_bytes<4>(values + i, key);
+                    keyed = _mm_unpacklo_epi8(keyed, keyed);
+                    keyed = _mm_unpacklo_epi16(keyed, keyed);
+                    out = keep_old(out, keyed, old);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * i), out);
             }
         }
+#endif
         return i;
     }
 
@@ -431,20 +522,24 @@ template <int Bpp, int Indices> class ByteBlend {
     };
     uint32_t keep_;
     uint32_t mask_;
-    zept_u8x8 mask_pair_;
     std::array<Term, Indices> terms_;
     std::array<std::array<uint16_t, 4>, Indices> lanes_{};
 };
 
 // The alpha loops of a source depth, Rows walking it as for copy_blit. Destinations of other than 2, 3 or
-// 4 bytes per pixel, and missing formats, are left unwritten.
+// 4 bytes per pixel, and missing formats, are left unwritten. As for the copies, a key that no
+// source value can equal leaves nothing to skip.
 template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
 {
     if (info->src_format == nullptr || info->dst_format == nullptr) {
         return;
     }
-    const ZEPT_PixelFormat &dst = *info->dst_format;
     const uint32_t key = info->src_format->color_key;
+    if (Keyed && key >= Rows::indices) {
+        alpha_blit<Rows, false>(info);
+        return;
+    }
+    const ZEPT_PixelFormat &dst = *info->dst_format;
     const BlendSource<Rows::indices> source(*info->src_format);
     auto run = [&](const auto &blend) {
         constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;

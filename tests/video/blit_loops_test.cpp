@@ -97,7 +97,7 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
     const bool keyed = kind == ZEPT_BLIT_COLORKEY || kind == ZEPT_BLIT_ALPHA_COLORKEY;
     constexpr int guard = 16;
     for (int32_t width = 0; width <= 40; ++width) {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             const int32_t height = static_cast<int32_t>(rng() % 4);
             const int32_t src_pitch = bits == 8 ? width + static_cast<int32_t>(rng() % 4)
                                                 : (width + 7) / 8 + static_cast<int32_t>(rng() % 3);
@@ -118,25 +118,30 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             src_format.palette = &palette;
 
             std::vector<uint8_t> src = random_bytes(rng, static_cast<std::size_t>(height) * src_pitch);
+            // Keys from none to every pixel, so that wide steps meet every mix of them.
+            const unsigned keyed_percent[] = {0, 10, 50, 90, 100};
+            const unsigned percent = keyed_percent[rng() % 5];
             if (bits == 8 && keyed) {
                 for (uint8_t &v : src) {
-                    if (rng() % 5 == 0) {
+                    if (rng() % 100 < percent) {
                         v = static_cast<uint8_t>(src_format.color_key);
                     }
                 }
             }
             const std::vector<uint8_t> table =
                 random_bytes(rng, static_cast<std::size_t>(indices) * (bpp == 3 ? 4 : bpp));
+            // The rectangle starts at any byte alignment.
+            const int offset = guard + static_cast<int>(rng() % 16);
             std::vector<uint8_t> actual =
-                random_bytes(rng, 2 * guard + static_cast<std::size_t>(height) * dst_pitch);
+                random_bytes(rng, offset + guard + static_cast<std::size_t>(height) * dst_pitch);
             std::vector<uint8_t> expected = actual;
 
             ZEPT_BlitParams info{src.data(), width,   height,      src_pitch - width,
                                  nullptr,    width,   height,      dst_pitch - bpp * width,
                                  nullptr,    &src_format, table.data(), &dst.format};
-            info.dst_pixels = expected.data() + guard;
+            info.dst_pixels = expected.data() + offset;
             run_reference(info, bits, kind);
-            info.dst_pixels = actual.data() + guard;
+            info.dst_pixels = actual.data() + offset;
             loop(&info);
             ASSERT_EQ(expected, actual) << "width " << width << ", height " << height
                                         << ", key " << src_format.color_key << ", alpha "
