@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "audio/ZEPT_audio_c.h"
+#include "audio/ZEPT_ratewalk_c.h"
 #include "core/ZEPT_error_c.h"
 
 using namespace zept_audio;
@@ -218,25 +219,35 @@ int32_t sample_at(double p, int32_t last)
     return std::clamp(static_cast<int32_t>(p), int32_t{0}, last);
 }
 
+// Copies the picked input samples of `size` bytes to the output samples: output j of the
+// walk is sample first + j × dir (dir -1 for the walk from the end).
+template <int size, int dir>
+struct PickSamples {
+    uint8_t *b;
+    int32_t first;
+    int32_t last;
+    void copy(int32_t to, int32_t from) const { std::copy_n(b + size * from, size, b + size * to); }
+    void single(int32_t j, double p) const { copy(first + dir * j, sample_at(p, last)); }
+    void stretch(int32_t j, const Stretch &r) const
+    {
+        StretchIndex at(r);
+        for (int32_t k = first + dir * j, end = k + dir * r.steps; k != end; k += dir) {
+            copy(k, at.next());
+        }
+    }
+};
+
 // Steps through the samples of `size` bytes by rate_step: n output bytes from len input bytes.
 template <int size>
 void step_through(uint8_t *b, int32_t len, int32_t n, double step)
 {
     const int32_t last = std::max(len, n) / size - 1;
     const int32_t count = n / size;
-    auto copy = [b](int32_t to, int32_t from) { std::copy_n(b + size * from, size, b + size * to); };
     if (step > 1.0) {
-        double p = 0.0;
-        for (int32_t k = 0; k < count; ++k) {
-            copy(k, sample_at(p, last));
-            p += step;
-        }
+        walk_positions(0.0, step, count, last, PickSamples<size, 1>{b, 0, last});
     } else {
-        double p = size == 1 ? len : len * 0.5;
-        for (int32_t k = count - 1; k >= 0; --k) {
-            p -= step;
-            copy(k, sample_at(p, last));
-        }
+        const double end = size == 1 ? len : len * 0.5;
+        walk_positions(end - step, -step, count, last, PickSamples<size, -1>{b, count - 1, last});
     }
 }
 
