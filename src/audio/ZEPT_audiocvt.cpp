@@ -226,13 +226,23 @@ struct PickSamples {
     uint8_t *b;
     int32_t first;
     int32_t last;
-    void copy(int32_t to, int32_t from) const { std::copy_n(b + size * from, size, b + size * to); }
-    void single(int32_t j, double p) const { copy(first + dir * j, sample_at(p, last)); }
+    void single(int32_t j, double p) const
+    {
+        std::copy_n(b + size * sample_at(p, last), size, b + size * (first + dir * j));
+    }
+    // Indices in blocks; inside a block they are read as unsigned, which they are.
     void stretch(int32_t j, const Stretch &r) const
     {
-        StretchIndex at(r);
-        for (int32_t k = first + dir * j, end = k + dir * r.steps; k != end; k += dir) {
-            copy(k, at.next());
+        uint8_t *out = b + size * (first + dir * j);
+        for (int32_t done = 0; done < r.steps;) {
+            int32_t from[64];
+            const int32_t m = std::min<int32_t>(64, r.steps - done);
+            stretch_indices(r, done, m, from);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < m; ++i, out += dir * size) {
+                std::copy_n(b + size * size_t{static_cast<uint32_t>(from[i])}, size, out);
+            }
+            done += m;
         }
     }
 };

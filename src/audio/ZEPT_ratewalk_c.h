@@ -14,14 +14,19 @@
 #include <cmath>
 #include <cstdint>
 
+#include "audio/ZEPT_audio_c.h"
+
 namespace zept_audio {
 
-// Positions units + j × delta (j = 0 .. steps-1) in units of 2^-shift, all in one binade.
+// Positions units + j × delta (j = 0 .. steps-1) in units of 2^-shift, all in one binade:
+// x + j × d as doubles.
 struct Stretch {
     int64_t units = 0;
     int64_t delta = 0;
     int shift = 0;
     int32_t steps = 0; // 0: no stretch starts here
+    double x = 0.0;
+    double d = 0.0;
 };
 
 // The longest stretch from x (at most `most` positions) whose positions and the position
@@ -60,32 +65,32 @@ inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
     if (steps < 1) {
         return {};
     }
-    return {units, delta, shift, static_cast<int32_t>(steps)};
+    return {units, delta, shift, static_cast<int32_t>(steps), x, std::ldexp(static_cast<double>(delta), -shift)};
 }
 
-// The sample indices of a stretch, one after another: the position as a whole part and a
-// fraction held in the top bits of 64, so that a carry out of the fraction moves the index.
-struct StretchIndex {
-    uint64_t fraction;
-    int32_t index;
-    uint64_t fraction_step;
-    int32_t index_step;
-    explicit StretchIndex(const Stretch &r)
-        : fraction(static_cast<uint64_t>(r.units) << (64 - r.shift)),
-          index(static_cast<int32_t>(r.units >> r.shift)),
-          fraction_step(static_cast<uint64_t>(r.delta) << (64 - r.shift)),
-          index_step(static_cast<int32_t>(r.delta >> r.shift))
-    {
+// The sample indices of positions first .. first + count - 1 of a stretch. Every position
+// x + j × d (d the rounded step) and every j × d lies on the binade's grid, so floating-point
+// products and sums give them exactly and independently of each other.
+inline void stretch_indices(const Stretch &r, int32_t first, int32_t count, int32_t *out)
+{
+    const double d = r.d;
+    const double x = r.x + first * d;
+    int32_t j = 0;
+#if ZEPT_AUDIO_SSE2
+    const __m128d four = _mm_set1_pd(4 * d);
+    __m128d p01 = _mm_set_pd(x + d, x);
+    __m128d p23 = _mm_set_pd(x + 3 * d, x + 2 * d);
+    for (; count - j >= 4; j += 4) {
+        const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(p01), _mm_cvttpd_epi32(p23));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), i);
+        p01 = _mm_add_pd(p01, four);
+        p23 = _mm_add_pd(p23, four);
     }
-    // The index now; then one step on.
-    int32_t next()
-    {
-        const int32_t now = index;
-        fraction += fraction_step;
-        index += index_step + (fraction < fraction_step ? 1 : 0);
-        return now;
+#endif
+    for (; j < count; ++j) {
+        out[j] = static_cast<int32_t>(x + j * d);
     }
-};
+}
 
 // Visits n positions from x on, each the previous plus s: `v.single(j, x)` for a position
 // reached in floating point, `v.stretch(j, r)` for r.steps positions counted in integers
@@ -102,7 +107,7 @@ void walk_positions(double x, double s, int32_t n, int32_t last, Visitor &&v)
         }
         v.stretch(j, r);
         j += r.steps;
-        x = std::ldexp(static_cast<double>(r.units + r.steps * r.delta), -r.shift);
+        x = r.x + r.steps * r.d;
     }
 }
 

@@ -36,11 +36,13 @@ struct Seen {
     void single(int32_t j, double x) { positions.at(j) = x; }
     void stretch(int32_t j, const zept_audio::Stretch &r)
     {
-        zept_audio::StretchIndex at(r);
         for (int32_t i = 0; i < r.steps; ++i) {
             positions.at(j + i) = std::ldexp(static_cast<double>(r.units + i * r.delta), -r.shift);
-            indices.at(j + i) = at.next();
             counted.at(j + i) = 1;
+        }
+        // In pieces of varying size and start, as the filter asks for them.
+        for (int32_t i = 0, piece = 1; i < r.steps; i += piece, piece = piece % 13 + 1) {
+            zept_audio::stretch_indices(r, i, std::min(piece, r.steps - i), indices.data() + j + i);
         }
         in_stretches += r.steps;
     }
