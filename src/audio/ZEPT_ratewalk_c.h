@@ -29,9 +29,9 @@ struct Stretch {
     double d = 0.0;
 };
 
-// The longest stretch from x (at most `most` positions) whose positions and the position
-// after it stay inside the binade of x, one unit clear of both ends, and whose sample
-// indices stay within 0 .. last.
+// The longest stretch from x (at most `most` positions) whose sample indices stay within
+// 0 .. last. Its later positions, up to the one after it, lie within 2^52 + 1 .. 2^53 - 1
+// units, so that every exact sum on the way lies inside the binade and rounds on its grid.
 inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
 {
     if (!(x >= 1.0 && x < 0x1p31)) {
