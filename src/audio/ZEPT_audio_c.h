@@ -26,6 +26,7 @@ void walk_forward(Kernel k, int32_t n)
 {
     int32_t i = 0;
     if constexpr (Blocked<Kernel>) {
+#pragma GCC unroll 2
         for (; n - i >= Kernel::block; i += Kernel::block) {
             k.many(i);
         }

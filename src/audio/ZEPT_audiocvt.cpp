@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "audio/ZEPT_audio_c.h"
+#include "audio/ZEPT_ratewalk_c.h"
 #include "core/ZEPT_error_c.h"
 
 using namespace zept_audio;
@@ -218,25 +219,45 @@ int32_t sample_at(double p, int32_t last)
     return std::clamp(static_cast<int32_t>(p), int32_t{0}, last);
 }
 
+// Copies the picked input samples of `size` bytes to the output samples: output j of the
+// walk is sample first + j × dir (dir -1 for the walk from the end).
+template <int size, int dir>
+struct PickSamples {
+    uint8_t *b;
+    int32_t first;
+    int32_t last;
+    void single(int32_t j, double p) const
+    {
+        std::copy_n(b + size * sample_at(p, last), size, b + size * (first + dir * j));
+    }
+    // Indices in blocks; inside a block they are read as unsigned, which they are.
+    void stretch(int32_t j, const Stretch &r) const
+    {
+        uint8_t *out = b + size * (first + dir * j);
+        for (int32_t done = 0; done < r.steps;) {
+            int32_t from[64];
+            const int32_t m = std::min<int32_t>(64, r.steps - done);
+            stretch_indices(r, done, m, from);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < m; ++i, out += dir * size) {
+                std::copy_n(b + size * size_t{static_cast<uint32_t>(from[i])}, size, out);
+            }
+            done += m;
+        }
+    }
+};
+
 // Steps through the samples of `size` bytes by rate_step: n output bytes from len input bytes.
 template <int size>
 void step_through(uint8_t *b, int32_t len, int32_t n, double step)
 {
     const int32_t last = std::max(len, n) / size - 1;
     const int32_t count = n / size;
-    auto copy = [b](int32_t to, int32_t from) { std::copy_n(b + size * from, size, b + size * to); };
     if (step > 1.0) {
-        double p = 0.0;
-        for (int32_t k = 0; k < count; ++k) {
-            copy(k, sample_at(p, last));
-            p += step;
-        }
+        walk_positions(0.0, step, count, last, PickSamples<size, 1>{b, 0, last});
     } else {
-        double p = size == 1 ? len : len * 0.5;
-        for (int32_t k = count - 1; k >= 0; --k) {
-            p -= step;
-            copy(k, sample_at(p, last));
-        }
+        const double end = size == 1 ? len : len * 0.5;
+        walk_positions(end - step, -step, count, last, PickSamples<size, -1>{b, count - 1, last});
     }
 }
 

@@ -33,10 +33,14 @@ int64_t scaled(int32_t s, int volume)
 
 // Scaled source samples in vector lanes. The vector forms work on sign and magnitude: the
 // magnitude of the product divided by 128 and rounded down is the magnitude of the quotient
-// truncated toward zero. `Plain` stands for volumes they do not cover, on every host.
+// truncated toward zero. Each covers the volumes of one sign, chosen before the loop.
+// `Plain` stands for volumes they do not cover, on every host.
 struct Plain {
     explicit Plain(int) {}
 };
+
+template <typename... Scales>
+struct ScaleList {};
 
 #if ZEPT_AUDIO_SSE2
 // -x in the lanes where the mask is all ones.
@@ -50,54 +54,99 @@ inline V negate16_where(V x, V mask)
     return _mm_sub_epi16(_mm_xor_si128(x, mask), mask);
 }
 
+// Byte magnitudes times |volume| / 128, rounded down: (m << 8) × 2 |volume| >> 16.
+inline V scale_magnitude8(V m, V factor)
+{
+    const V zero = _mm_setzero_si128();
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, m), factor),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, m), factor));
+}
+
+template <bool negative>
+constexpr bool has_sign(int volume)
+{
+    return negative ? volume < 0 : volume >= 0;
+}
+
 // Signed bytes times volume / 128, wrapped to 8 bits; |volume| <= 255 keeps the quotient's
 // magnitude within a byte.
+template <bool negative>
 struct Scale8 {
-    static constexpr bool covers(int volume) { return volume >= -255 && volume <= 255; }
-    V factor;   // (m << 8) × 2 |volume| >> 16 = m × |volume| / 128
-    V inverted; // all ones for a negative volume
-    explicit Scale8(int volume)
-        : factor(_mm_set1_epi16(static_cast<int16_t>(2 * std::abs(volume)))),
-          inverted(_mm_set1_epi8(static_cast<char>(volume < 0 ? -1 : 0)))
-    {
-    }
+    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 255; }
+    V factor;
+    explicit Scale8(int volume) : factor(_mm_set1_epi16(static_cast<int16_t>(2 * std::abs(volume)))) {}
     V operator()(V sv) const
     {
         const V zero = _mm_setzero_si128();
         const V magnitude = _mm_min_epu8(sv, _mm_sub_epi8(zero, sv));
-        const V negative = _mm_xor_si128(_mm_cmpgt_epi8(zero, sv), inverted);
-        const V q = _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, magnitude), factor),
-                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, magnitude), factor));
-        return negate8_where(q, negative);
+        return negate8_where(scale_magnitude8(magnitude, factor),
+                             negative ? _mm_cmpgt_epi8(sv, zero) : _mm_cmpgt_epi8(zero, sv));
+    }
+};
+
+// Unsigned bytes less 128 times volume / 128 for volumes -127 .. 128 (at -128 a source of 0
+// gives +128, which wraps to -128 before the table lookup), as two magnitudes: the
+// part to add and the part to subtract, at most one of them non-zero in each lane. The
+// scaled magnitude is at most the source's distance from 128, so a minimum with each side
+// of that distance picks its side.
+template <bool negative>
+struct Split8 {
+    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && volume >= -127 && volume <= 128; }
+    V factor;
+    explicit Split8(int volume) : factor(_mm_set1_epi16(static_cast<int16_t>(2 * std::abs(volume)))) {}
+    void operator()(V us, V &add, V &subtract) const
+    {
+        const V bias = _mm_set1_epi8(-128);
+        const V above = _mm_subs_epu8(us, bias);
+        const V below = _mm_subs_epu8(bias, us);
+        const V q = scale_magnitude8(_mm_or_si128(above, below), factor);
+        add = _mm_min_epu8(q, negative ? below : above);
+        subtract = _mm_min_epu8(q, negative ? above : below);
     }
 };
 
 // Signed 16-bit samples times volume / 128, wrapped to 16 bits. Below 128 one high product
 // gives the quotient; up to 65535 it is taken from both halves of the 32-bit product.
-template <bool narrow>
+template <bool narrow, bool negative>
 struct Scale16 {
     static constexpr bool covers(int volume)
     {
-        return narrow ? volume >= -127 && volume <= 127 : volume >= -65535 && volume <= 65535;
+        return has_sign<negative>(volume) && std::abs(volume) <= (narrow ? 127 : 65535);
     }
     V factor;
-    V inverted;
     explicit Scale16(int volume)
-        : factor(_mm_set1_epi16(static_cast<int16_t>(narrow ? std::abs(volume) << 9 : std::abs(volume)))),
-          inverted(_mm_set1_epi16(static_cast<int16_t>(volume < 0 ? -1 : 0)))
+        : factor(_mm_set1_epi16(static_cast<int16_t>(narrow ? std::abs(volume) << 9 : std::abs(volume))))
     {
     }
     V operator()(V sv) const
     {
-        const V magnitude = _mm_max_epi16(sv, _mm_sub_epi16(_mm_setzero_si128(), sv));
-        const V negative = _mm_xor_si128(_mm_srai_epi16(sv, 15), inverted);
+        const V zero = _mm_setzero_si128();
+        const V magnitude = _mm_max_epi16(sv, _mm_sub_epi16(zero, sv));
         V q = _mm_mulhi_epu16(magnitude, factor);
         if constexpr (!narrow) {
             q = _mm_or_si128(_mm_slli_epi16(q, 9), _mm_srli_epi16(_mm_mullo_epi16(magnitude, factor), 7));
         }
-        return negate16_where(q, negative);
+        return negate16_where(q, negative ? _mm_cmpgt_epi16(sv, zero) : _mm_srai_epi16(sv, 15));
     }
 };
+
+template <bool negative>
+using Narrow16 = Scale16<true, negative>;
+template <bool negative>
+using Wide16 = Scale16<false, negative>;
+
+using Scales8 = ScaleList<Scale8<false>, Scale8<true>>;
+using ScalesU8 = ScaleList<Split8<false>, Split8<true>, Scale8<false>, Scale8<true>>;
+using Scales16 = ScaleList<Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
+
+template <typename Scale>
+constexpr bool splits = false;
+template <bool negative>
+constexpr bool splits<Split8<negative>> = true;
+#else
+using Scales8 = ScaleList<>;
+using ScalesU8 = ScaleList<>;
+using Scales16 = ScaleList<>;
 #endif
 
 // The kernels take the scale as a parameter: with `Plain` they have no vector form.
@@ -119,10 +168,17 @@ struct MixU8 {
     void many(int32_t i) const
         requires(!std::is_same_v<Scale, Plain>)
     {
-        const V bias = _mm_set1_epi8(-128);
-        const V a = scale(_mm_xor_si128(load(s + i), bias));
-        const V r = _mm_xor_si128(_mm_adds_epi8(_mm_xor_si128(load(d + i), bias), a), bias);
-        store(d + i, _mm_min_epu8(r, _mm_set1_epi8(-2)));
+        const V limit = _mm_set1_epi8(-2);
+        if constexpr (splits<Scale>) {
+            V add, subtract;
+            scale(load(s + i), add, subtract);
+            store(d + i, _mm_min_epu8(_mm_subs_epu8(_mm_adds_epu8(load(d + i), add), subtract), limit));
+        } else {
+            const V bias = _mm_set1_epi8(-128);
+            const V a = scale(_mm_xor_si128(load(s + i), bias));
+            const V r = _mm_xor_si128(_mm_adds_epi8(_mm_xor_si128(load(d + i), bias), a), bias);
+            store(d + i, _mm_min_epu8(r, limit));
+        }
     }
 #endif
 };
@@ -191,19 +247,19 @@ bool try_mix(uint8_t *d, const uint8_t *s, int32_t units, int volume)
 }
 
 // Mixes `bytes` bytes with the first scale that covers the volume, or plain steps.
-template <template <typename> typename Kernel, int size>
-void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
+template <template <typename> typename Kernel, int size, typename... Scales>
+void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume, ScaleList<Scales...>)
 {
     const int32_t units = bytes / size;
-#if ZEPT_AUDIO_SSE2
-    const bool done = size == 1 ? try_mix<Scale8, Kernel>(d, s, units, volume)
-                                : try_mix<Scale16<true>, Kernel>(d, s, units, volume) ||
-                                      try_mix<Scale16<false>, Kernel>(d, s, units, volume);
-    if (done) {
-        return;
+    if (!(try_mix<Scales, Kernel>(d, s, units, volume) || ...)) {
+        walk_forward(Kernel<Plain>{d, s, volume, Plain(volume)}, units);
     }
-#endif
-    walk_forward(Kernel<Plain>{d, s, volume, Plain(volume)}, units);
+}
+
+template <template <typename> typename Kernel, int size, typename Scales>
+void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
+{
+    mix<Kernel, size>(d, s, bytes, volume, Scales{});
 }
 
 using Mixer = void (*)(uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
@@ -212,13 +268,13 @@ Mixer mixer_for(uint16_t format)
 {
     switch (format) {
     case ZEPT_SAMPLE_U8:
-        return mix<MixU8, 1>;
+        return mix<MixU8, 1, ScalesU8>;
     case ZEPT_SAMPLE_S8:
-        return mix<MixS8, 1>;
+        return mix<MixS8, 1, Scales8>;
     case ZEPT_SAMPLE_S16LSB:
-        return mix<S16<false>::Mix, 2>;
+        return mix<S16<false>::Mix, 2, Scales16>;
     case ZEPT_SAMPLE_S16MSB:
-        return mix<S16<true>::Mix, 2>;
+        return mix<S16<true>::Mix, 2, Scales16>;
     default:
         return nullptr;
     }

@@ -173,6 +173,42 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
     }
 }
 
+// Long buffers, where positions run through many binades: random steps, steps whose low
+// bits put a sum exactly half-way between two representable positions (ties), and steps
+// far below one. The whole buffer, room beyond the output included, matches the model.
+TEST(AudioFilters, RateSlowMatchesTheModelOnLongBuffers)
+{
+    std::mt19937_64 random(2718);
+    std::vector<double> steps = {1.0 + 0x1p-52, 1.0 - 0x1p-53, 2.0 - 0x1p-51, 0.5, 1.5, 3.0, 0.001, 0.0123,
+                                 44100.0 / 32000.0, 44100.0 / 48000.0, 0.999999, 1.000001};
+    for (int i = 0; i < 24; ++i) {
+        // A mantissa that ends after 30 to 52 bits, so that ties fall in different binades.
+        const int bits = 30 + static_cast<int>(random() % 23);
+        const double mantissa = std::ldexp(static_cast<double>((random() >> (64 - bits)) | 1 | (uint64_t{1} << (bits - 1))), -bits + 1);
+        steps.push_back(std::ldexp(mantissa, static_cast<int>(random() % 5) - 2));
+    }
+    for (double step : steps) {
+        for (uint16_t format : {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S16MSB}) {
+            const auto len = static_cast<int32_t>(1 + random() % (step < 0.1 ? 3000 : 150000));
+            const int offset = static_cast<int>(random() % 16);
+            const size_t room = static_cast<size_t>(std::max(len / step, len + 0.0));
+            Bytes buf(offset + room + 16);
+            for (uint8_t &b : buf) {
+                b = static_cast<uint8_t>(random());
+            }
+            Bytes model = buf;
+            reference::Data d{model.data() + offset, len, format, step};
+            reference::run(Filter::Slow, d);
+            ZEPT_AudioCVT cvt = one_filter_plan(ZEPT_RateSLOW, buf.data() + offset, len, step);
+            cvt.src_format = format;
+            ASSERT_EQ(ZEPT_ConvertAudio(&cvt), 0);
+            ASSERT_EQ(cvt.len_converted, d.len) << "step " << step;
+            ASSERT_TRUE(buf == model) << "format " << format << " len " << len << " offset " << offset
+                                      << " step " << std::hexfloat << step;
+        }
+    }
+}
+
 // Lengths of 0 leave the buffer, give a length of 0 and run the next filter.
 TEST(AudioFilters, EmptyDataStillChains)
 {
