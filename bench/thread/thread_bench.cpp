@@ -154,6 +154,16 @@ void std_cond_ping_pong(benchmark::State &state)
     partner.join();
 }
 
+// A pair once another thread has run. While a process has one thread, the C library's
+// mutexes and ZEPT's semaphores leave out their bus-locked instructions; this shows the cost
+// that every program with threads pays.
+template <void (*pair)(benchmark::State &)>
+void after_a_thread(benchmark::State &state)
+{
+    std::thread([] {}).join();
+    pair(state);
+}
+
 int return_at_once(void *) { return 0; }
 void *return_at_once_pthread(void *) { return nullptr; }
 
@@ -205,6 +215,10 @@ int main(int argc, char **argv)
         {"cond ping-pong round trip", "ZEPT_Cond", ZEPT_cond_ping_pong, "std::condition_variable", std_cond_ping_pong},
         {"thread create and wait", "ZEPT_CreateThread/WaitThread", ZEPT_create_wait, "pthread_create/join",
          pthread_create_join},
+        {"mutex pair, after a thread", "ZEPT_mutexP/V after a thread", after_a_thread<ZEPT_mutex_pair>,
+         "pthread recursive after a thread", after_a_thread<pthread_pair<PTHREAD_MUTEX_RECURSIVE>>},
+        {"semaphore pair, after a thread", "ZEPT_SemWait/Post after a thread", after_a_thread<ZEPT_sem_pair>,
+         "pthread plain after a thread", after_a_thread<pthread_pair<PTHREAD_MUTEX_NORMAL>>},
     };
     for (const Pair &pair : pairs) {
         benchmark::RegisterBenchmark(pair.zept, pair.zept_fn)->UseRealTime();
@@ -213,11 +227,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-28s %14s %14s %8s\n", "case", "ZEPT (ns)", "peer (ns)", "ratio");
+    std::printf("\n%-32s %14s %14s %8s\n", "case", "ZEPT (ns)", "peer (ns)", "ratio");
     for (const Pair &pair : pairs) {
         double zept = reporter.nanoseconds[std::string(pair.zept) + "/real_time"];
         double peer = reporter.nanoseconds[std::string(pair.peer) + "/real_time"];
-        std::printf("%-28s %14.1f %14.1f %7.2fx\n", pair.what, zept, peer, peer > 0 ? zept / peer : 0.0);
+        std::printf("%-32s %14.1f %14.1f %7.2fx\n", pair.what, zept, peer, peer > 0 ? zept / peer : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -75,17 +75,13 @@ void give_back(Process *record)
     free_records = record;
 }
 
-// The calling thread's record, read on every lookup: a plain thread-local pointer, so that
-// finding the calling task costs one load and takes no lock.
-thread_local Process *current_record = nullptr;
-
 // Gives the calling thread's record back when the thread ends.
 struct RecordReturn {
     Process *record = nullptr;
     ~RecordReturn()
     {
         if (record != nullptr) {
-            current_record = nullptr;
+            amiga::current_task = nullptr;
             give_back(record);
         }
     }
@@ -94,7 +90,7 @@ thread_local RecordReturn record_return;
 
 void make_current(Process *record)
 {
-    current_record = record;
+    amiga::current_task = &record->pr_Task;
     record_return.record = record;
 }
 
@@ -103,6 +99,18 @@ std::atomic<AmigaCallHook> call_hook{nullptr};
 } // namespace
 
 namespace amiga {
+
+thread_local constinit Task *current_task = nullptr;
+
+Task *first_lookup()
+{
+    Process *record = new_process_record();
+    if (record == nullptr) {
+        std::abort(); // no memory below 4 GiB: no task can exist
+    }
+    make_current(record);
+    return current_task;
+}
 
 void report(const char *call, IPTR argument)
 {
@@ -145,21 +153,6 @@ void adopt(Process *process)
 void amiga_SetCallHook(AmigaCallHook hook)
 {
     call_hook.store(hook);
-}
-
-Task *FindTask(CONST_STRPTR name)
-{
-    if (name != nullptr) {
-        return nullptr;
-    }
-    if (current_record == nullptr) [[unlikely]] {
-        Process *record = amiga::new_process_record();
-        if (record == nullptr) {
-            std::abort(); // no memory below 4 GiB: no task can exist
-        }
-        make_current(record);
-    }
-    return &current_record->pr_Task;
 }
 
 void Signal(Task *task, ULONG signals)
@@ -217,7 +210,10 @@ struct SemaphoreRequest {
 //   swaps ss_NestCount to 0 and then looks at ss_QueueCount. One of them sees the other:
 //   the releaser wakes the waiter, or the waiter, seeing a semaphore on its way to free,
 //   tries again instead of sleeping. So a waiter is never left asleep on a free semaphore,
-//   and the uncontended release needs no second read-modify-write.
+//   and the uncontended release needs no second read-modify-write. Only these four
+//   accesses need sequential consistency; taking ss_Owner acquires what the release of
+//   the last holder, which clears it, published.
+// The uncontended calls are inline in exec.h; what they cannot finish comes here.
 namespace {
 
 constexpr WORD nest_limit = 32767;
@@ -243,7 +239,8 @@ bool nest_deeper(SignalSemaphore *semaphore)
 bool take_free(SignalSemaphore *semaphore, Task *self)
 {
     Task *expected = nullptr;
-    if (semaphore->ss_Owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst)) {
+    if (semaphore->ss_Owner.compare_exchange_strong(expected, self, std::memory_order_acquire,
+                                                    std::memory_order_relaxed)) {
         semaphore->ss_NestCount.store(1, std::memory_order_relaxed);
         return true;
     }
@@ -292,14 +289,11 @@ void InitSemaphore(SignalSemaphore *semaphore)
     pthread_cond_init(&semaphore->ss_Granted, nullptr);
 }
 
-void ObtainSemaphore(SignalSemaphore *semaphore)
+void amiga::obtain_other(SignalSemaphore *semaphore, Task *self)
 {
-    Task *self = FindTask(nullptr);
     for (;;) {
-        Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
-        if (owner == self ? nest_deeper(semaphore)
-                          : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
-                                take_free(semaphore, self)) {
+        if (semaphore->ss_Owner.load(std::memory_order_relaxed) == self ? nest_deeper(semaphore)
+                                                                         : take_free_unqueued(semaphore, self)) {
             return;
         }
         pthread_mutex_lock(&semaphore->ss_Lock);
@@ -330,13 +324,10 @@ void ObtainSemaphore(SignalSemaphore *semaphore)
     pthread_mutex_unlock(&semaphore->ss_Lock);
 }
 
-ULONG AttemptSemaphore(SignalSemaphore *semaphore)
+ULONG amiga::attempt_other(SignalSemaphore *semaphore, Task *self)
 {
-    Task *self = FindTask(nullptr);
     Task *owner = semaphore->ss_Owner.load(std::memory_order_relaxed);
-    if (owner == self ? nest_deeper(semaphore)
-                      : owner == nullptr && semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0 &&
-                            take_free(semaphore, self)) {
+    if (owner == self ? nest_deeper(semaphore) : take_free_unqueued(semaphore, self)) {
         return TRUE;
     }
     if (owner != nullptr && owner != self) {
@@ -348,7 +339,14 @@ ULONG AttemptSemaphore(SignalSemaphore *semaphore)
     return taken ? TRUE : FALSE;
 }
 
-void ReleaseSemaphore(SignalSemaphore *semaphore)
+void amiga::pass_on_freed(SignalSemaphore *semaphore)
+{
+    pthread_mutex_lock(&semaphore->ss_Lock);
+    grant_first(semaphore, nullptr);
+    pthread_mutex_unlock(&semaphore->ss_Lock);
+}
+
+void amiga::release_other(SignalSemaphore *semaphore)
 {
     LONG overflow = semaphore->ss_Overflow.load(std::memory_order_relaxed);
     while (overflow > 0) {
@@ -375,9 +373,7 @@ void ReleaseSemaphore(SignalSemaphore *semaphore)
             }
             semaphore->ss_Owner.store(nullptr, std::memory_order_release);
             if (semaphore->ss_QueueCount.load(std::memory_order_seq_cst) >= 0) {
-                pthread_mutex_lock(&semaphore->ss_Lock);
-                grant_first(semaphore, nullptr);
-                pthread_mutex_unlock(&semaphore->ss_Lock);
+                pass_on_freed(semaphore);
             }
             return;
         }

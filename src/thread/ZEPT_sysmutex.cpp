@@ -53,11 +53,11 @@ extern "C" int ZEPT_mutexP(ZEPT_Mutex *mutex)
     if (mutex == nullptr) {
         return refuse_null();
     }
-    uint32_t self = ZEPT_ThreadID();
+    uint32_t self = thread_id();
     if (mutex->owner.load(std::memory_order_relaxed) == self) {
         ++mutex->recursive;
     } else {
-        ZEPT_SemWait(mutex->sem);
+        semaphore_obtain(mutex->sem);
         mutex->owner.store(self, std::memory_order_relaxed);
         mutex->recursive = 0;
     }
@@ -69,7 +69,7 @@ extern "C" int ZEPT_mutexV(ZEPT_Mutex *mutex)
     if (mutex == nullptr) {
         return refuse_null();
     }
-    if (ZEPT_ThreadID() != mutex->owner.load(std::memory_order_relaxed)) {
+    if (thread_id() != mutex->owner.load(std::memory_order_relaxed)) {
         ZEPT_SetError("mutex not owned by this thread");
         return -1;
     }
@@ -77,7 +77,7 @@ extern "C" int ZEPT_mutexV(ZEPT_Mutex *mutex)
         --mutex->recursive;
     } else {
         mutex->owner.store(0, std::memory_order_relaxed); // cleared before the release
-        ZEPT_SemPost(mutex->sem);
+        semaphore_release(mutex->sem);
     }
     return 0;
 }

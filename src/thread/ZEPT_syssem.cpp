@@ -57,13 +57,11 @@ bool attempt(ZEPT_Semaphore *sem)
     return false;
 }
 
-// Waits until the semaphore is the caller's, or a unit has been taken or handed over.
-void obtain(ZEPT_Semaphore *sem)
+} // namespace
+
+// Waits until a unit has been taken or handed over.
+void counting_obtain(ZEPT_Semaphore *sem)
 {
-    if (!sem->counting) {
-        ObtainSemaphore(&sem->sem);
-        return;
-    }
     if (attempt(sem)) {
         return;
     }
@@ -86,12 +84,9 @@ void obtain(ZEPT_Semaphore *sem)
     }
 }
 
-void release(ZEPT_Semaphore *sem)
+// Hands a unit to the first waiter, or keeps it.
+void counting_release(ZEPT_Semaphore *sem)
 {
-    if (!sem->counting) {
-        ReleaseSemaphore(&sem->sem);
-        return;
-    }
     ObtainSemaphore(&sem->sem);
     SemaphoreWaiter *waiter = sem->first;
     if (waiter == nullptr) {
@@ -107,8 +102,6 @@ void release(ZEPT_Semaphore *sem)
     }
     ReleaseSemaphore(&sem->sem);
 }
-
-} // namespace
 
 extern "C" ZEPT_Semaphore *ZEPT_CreateSemaphore(uint32_t)
 {
@@ -133,7 +126,7 @@ extern "C" int ZEPT_SemTryWait(ZEPT_Semaphore *sem)
     if (sem == nullptr) {
         return refuse_null();
     }
-    obtain(sem);
+    semaphore_obtain(sem);
     return 1;
 }
 
@@ -165,7 +158,7 @@ extern "C" int ZEPT_SemWait(ZEPT_Semaphore *sem)
     if (sem == nullptr) {
         return refuse_null();
     }
-    obtain(sem);
+    semaphore_obtain(sem);
     return 0;
 }
 
@@ -185,6 +178,6 @@ extern "C" int ZEPT_SemPost(ZEPT_Semaphore *sem)
     if (sem == nullptr) {
         return refuse_null();
     }
-    release(sem);
+    semaphore_release(sem);
     return 0;
 }

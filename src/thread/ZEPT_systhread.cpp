@@ -54,7 +54,7 @@ void ZEPT_SYS_KillThread(ZEPT_Thread *thread)
 
 uint32_t ZEPT_ThreadID(void)
 {
-    return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(FindTask(nullptr)));
+    return thread_id();
 }
 
 int RunTheThread(void)
