@@ -1,6 +1,10 @@
 #include <sched.h>
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -34,6 +38,11 @@ void *map_low_chunk()
                                     std::uintptr_t{0xFFFFFFFF}) {
         return nullptr;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The records hold the copies of a process's name and arguments: the leak checker must
+    // see them as reachable while a process is still ending when the program exits.
+    __lsan_register_root_region(memory, chunk_size);
+#endif
     return memory;
 }
 

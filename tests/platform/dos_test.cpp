@@ -1,6 +1,7 @@
 // The stand-in's processes, Delay, graphics, Intuition and debug output.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,29 @@ TEST_F(Processes, ATestCanMakeTheNextCreationFail)
     EXPECT_EQ(CreateNewProc(tags), nullptr);
     ASSERT_NE(CreateNewProc(tags), nullptr);
     wait_for_process();
+}
+
+void stay()
+{
+    Wait(SIGBREAKF_CTRL_E); // never sent
+}
+
+const EmulLibEntry stay_entry = {TRAP_LIB, 0, stay};
+
+[[noreturn]] void exit_while_a_process_runs()
+{
+    const TagItem tags[] = {{NP_Entry, reinterpret_cast<IPTR>(&stay_entry)},
+                            {NP_Name, reinterpret_cast<IPTR>("stays")},
+                            {NP_Arguments, reinterpret_cast<IPTR>("to the end")},
+                            {TAG_DONE, 0}};
+    std::exit(CreateNewProc(tags) != nullptr ? 0 : 1);
+}
+
+// A process still running when the program ends holds its copied name and arguments; the
+// leak checker of the sanitizer build must see them as reachable.
+TEST_F(Processes, OneStillRunningAtExitLeaksNothing)
+{
+    EXPECT_EXIT(exit_while_a_process_runs(), ::testing::ExitedWithCode(0), "");
 }
 
 std::vector<std::pair<std::string, IPTR>> platform_calls;
