@@ -24,22 +24,33 @@ constexpr Depth depths[] = {
     {32, 0xFF0000, 0x00FF00, 0x0000FF},
 };
 
+const Depth *find_depth(int bits_per_pixel)
+{
+    for (const Depth &depth : depths) {
+        if (depth.bits == bits_per_pixel) {
+            return &depth;
+        }
+    }
+    return nullptr;
+}
+
 // SetPointer's image of one line: two control words, the line's two bit planes, two
 // words that end it.
 constexpr std::size_t blank_pointer_words = 6;
 
 } // namespace
 
+extern "C" bool CGX_ModeSupported(int32_t width, int32_t height, int bits_per_pixel)
+{
+    return find_depth(bits_per_pixel) != nullptr && width >= 1 && height >= 1 && width <= 4096 &&
+           height <= 4096;
+}
+
 extern "C" int CGX_VideoInit(ZEPT_VideoDevice *device, int32_t width, int32_t height,
                              int bits_per_pixel)
 {
-    const Depth *depth = nullptr;
-    for (const Depth &d : depths) {
-        if (d.bits == bits_per_pixel) {
-            depth = &d;
-        }
-    }
-    if (depth == nullptr || width < 1 || height < 1 || width > 4096 || height > 4096) {
+    const Depth *depth = find_depth(bits_per_pixel);
+    if (!CGX_ModeSupported(width, height, bits_per_pixel)) {
         ZEPT_SetError("No display of %dx%d pixels at %d bits", static_cast<int>(width),
                       static_cast<int>(height), bits_per_pixel);
         return -1;

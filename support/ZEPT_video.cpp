@@ -56,13 +56,7 @@ ZEPT_VideoDevice *current_video = nullptr;
 extern "C" int ZEPT_RequestVideoMode(int32_t width, int32_t height, int bits_per_pixel,
                                      uint32_t flags)
 {
-    constexpr int depths[] = {8, 15, 16, 24, 32};
-    bool known = false;
-    for (int depth : depths) {
-        known = known || depth == bits_per_pixel;
-    }
-    if (!known || width < 1 || height < 1 || width > 4096 || height > 4096 ||
-        (flags & ~ZEPT_SURFACE_OPENGL) != 0) {
+    if (!CGX_ModeSupported(width, height, bits_per_pixel) || (flags & ~ZEPT_SURFACE_OPENGL) != 0) {
         ZEPT_SetError("No video mode of %dx%d pixels at %d bits", static_cast<int>(width),
                       static_cast<int>(height), bits_per_pixel);
         return -1;

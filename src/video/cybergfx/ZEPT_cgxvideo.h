@@ -44,6 +44,8 @@ int amiga_ShowWMCursor(ZEPT_VideoDevice *device, WMCursor *cursor);
 void amiga_WarpWMCursor(ZEPT_VideoDevice *device, uint16_t x, uint16_t y);
 void amiga_CheckMouseMode(ZEPT_VideoDevice *device);
 
+// Whether the driver can open a display of width x height x bits_per_pixel.
+bool CGX_ModeSupported(int32_t width, int32_t height, int bits_per_pixel);
 // The rest of the driver: opens a display of width x height x bits_per_pixel with its
 // window and blank pointer and installs the hooks; 0, or -1 with a message and nothing
 // left open.
