@@ -136,8 +136,8 @@ Process *new_process_record()
     }
     pthread_mutex_lock(&record->pr_Task.tc_Lock);
     record->pr_Task.tc_Node = Node{NT_TASK, nullptr};
-    record->pr_Task.tc_SigWait = 0;
-    record->pr_Task.tc_SigRecvd = 0;
+    record->pr_Task.tc_SigWait.store(0, std::memory_order_relaxed);
+    record->pr_Task.tc_SigRecvd.store(0, std::memory_order_relaxed);
     pthread_mutex_unlock(&record->pr_Task.tc_Lock);
     record->pr_CIS = 0;
     record->pr_COS = 0;
@@ -164,14 +164,17 @@ void amiga_SetCallHook(AmigaCallHook hook)
     call_hook.store(hook);
 }
 
+// A sleeping task publishes its mask in tc_SigWait and then looks at tc_SigRecvd; a signaller
+// sets tc_SigRecvd and then looks at tc_SigWait. One of them sees the other, so either the
+// task finds the signal or the signaller wakes it; a signaller takes tc_Lock only for that.
 void Signal(Task *task, ULONG signals)
 {
-    pthread_mutex_lock(&task->tc_Lock);
-    task->tc_SigRecvd |= signals;
-    if ((task->tc_SigRecvd & task->tc_SigWait) != 0) {
+    task->tc_SigRecvd.fetch_or(signals, std::memory_order_seq_cst);
+    if ((task->tc_SigWait.load(std::memory_order_seq_cst) & signals) != 0) {
+        pthread_mutex_lock(&task->tc_Lock);
         pthread_cond_signal(&task->tc_Wake);
+        pthread_mutex_unlock(&task->tc_Lock);
     }
-    pthread_mutex_unlock(&task->tc_Lock);
 }
 
 ULONG Wait(ULONG mask)
@@ -180,25 +183,26 @@ ULONG Wait(ULONG mask)
         return 0;
     }
     Task *self = FindTask(nullptr);
-    pthread_mutex_lock(&self->tc_Lock);
-    self->tc_SigWait = mask;
-    while ((self->tc_SigRecvd & mask) == 0) {
-        pthread_cond_wait(&self->tc_Wake, &self->tc_Lock);
+    auto arrived = [&] { return (self->tc_SigRecvd.load(std::memory_order_acquire) & mask) != 0; };
+    if (!amiga::spin_until(arrived)) {
+        pthread_mutex_lock(&self->tc_Lock);
+        self->tc_SigWait.store(mask, std::memory_order_seq_cst);
+        while ((self->tc_SigRecvd.load(std::memory_order_seq_cst) & mask) == 0) {
+            pthread_cond_wait(&self->tc_Wake, &self->tc_Lock);
+        }
+        self->tc_SigWait.store(0, std::memory_order_relaxed);
+        pthread_mutex_unlock(&self->tc_Lock);
     }
-    ULONG received = self->tc_SigRecvd & mask;
-    self->tc_SigRecvd &= ~received;
-    self->tc_SigWait = 0;
-    pthread_mutex_unlock(&self->tc_Lock);
-    return received;
+    return self->tc_SigRecvd.fetch_and(~mask, std::memory_order_acquire) & mask;
 }
 
 ULONG SetSignal(ULONG newSignals, ULONG mask)
 {
     Task *self = FindTask(nullptr);
-    pthread_mutex_lock(&self->tc_Lock);
-    ULONG old = self->tc_SigRecvd;
-    self->tc_SigRecvd = (old & ~mask) | (newSignals & mask);
-    pthread_mutex_unlock(&self->tc_Lock);
+    ULONG old = self->tc_SigRecvd.load(std::memory_order_relaxed);
+    while (!self->tc_SigRecvd.compare_exchange_weak(old, (old & ~mask) | (newSignals & mask),
+                                                   std::memory_order_acq_rel)) {
+    }
     return old;
 }
 
@@ -300,6 +304,10 @@ void InitSemaphore(SignalSemaphore *semaphore)
 
 void amiga::obtain_other(SignalSemaphore *semaphore, Task *self)
 {
+    if (semaphore->ss_Owner.load(std::memory_order_relaxed) != self &&
+        spin_until([&] { return take_free_unqueued(semaphore, self); })) {
+        return;
+    }
     for (;;) {
         if (semaphore->ss_Owner.load(std::memory_order_relaxed) == self ? nest_deeper(semaphore)
                                                                          : take_free_unqueued(semaphore, self)) {

@@ -29,9 +29,9 @@ struct Node {
 // address below 4 GiB on every host, so that the address serves as a 32-bit identifier.
 struct Task {
     Node tc_Node;
-    ULONG tc_SigWait;  // signals the task is waiting for
-    ULONG tc_SigRecvd; // signals received and not yet taken
-    // stand-in: guards the signal words and wakes a waiting task
+    std::atomic<ULONG> tc_SigWait;  // signals the task sleeps for; set under tc_Lock
+    std::atomic<ULONG> tc_SigRecvd; // signals received and not yet taken
+    // stand-in: guards a task's sleep and its wake-up
     pthread_mutex_t tc_Lock;
     pthread_cond_t tc_Wake;
 };
@@ -81,6 +81,22 @@ struct SignalSemaphore {
 };
 
 namespace amiga {
+// Watches for a moment whether ready() comes true before the caller goes to sleep: a
+// hand-over between two running threads then costs no sleep and no wake-up.
+template <class Ready> inline bool spin_until(Ready ready)
+{
+    constexpr int rounds = 1000;
+    for (int round = 0; round < rounds; ++round) {
+        if (ready()) {
+            return true;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return false;
+}
+
 // The paths of the semaphore calls below that nest, wait, hand over or take the lock.
 void obtain_other(SignalSemaphore *semaphore, Task *self);
 ULONG attempt_other(SignalSemaphore *semaphore, Task *self);

@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <latch>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "amiga/exec.h"
+#include "thread/watchdog.h"
 
 namespace {
 
@@ -62,6 +64,39 @@ TEST(Signals, WaitBlocksUntilAnotherTaskSignals)
     std::thread signaller([self] { Signal(self, SIGBREAKF_CTRL_F); });
     EXPECT_EQ(Wait(SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F), SIGBREAKF_CTRL_F);
     signaller.join();
+}
+
+// Two tasks answer each other's signals; the waits are sometimes met at once and sometimes
+// only after the waiter has gone to sleep. A lost wake-up ends in the watchdog.
+TEST(Signals, NoSignalIsLostBetweenTwoTasksTakingTurns)
+{
+    Watchdog watchdog("signal turns");
+    constexpr int turns = 3000;
+    SetSignal(0, 0xFFFFFFFF);
+    Task *self = FindTask(nullptr);
+    std::atomic<Task *> partner{nullptr};
+    std::thread other([&] {
+        partner.store(FindTask(nullptr));
+        std::minstd_rand random(7);
+        for (int i = 0; i < turns; ++i) {
+            Wait(SIGBREAKF_CTRL_C);
+            // Busy for a short or a long while, so that the next wait may or may not sleep.
+            const unsigned work = random() % 4 == 0 ? random() % 100000 : random() % 100;
+            for (unsigned k = 0; k < work; ++k) {
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+            Signal(self, SIGBREAKF_CTRL_D);
+        }
+    });
+    while (partner.load() == nullptr) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < turns; ++i) {
+        Signal(partner.load(), SIGBREAKF_CTRL_C);
+        ASSERT_EQ(Wait(SIGBREAKF_CTRL_D), SIGBREAKF_CTRL_D);
+    }
+    other.join();
+    EXPECT_EQ(SetSignal(0, 0), 0u);
 }
 
 struct Semaphore {
