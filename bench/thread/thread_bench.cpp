@@ -2,6 +2,7 @@
 // primitives in one process; prints the ratio of each pair.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -80,6 +81,21 @@ void ZEPT_sem_pair(benchmark::State &state)
     ZEPT_DestroySemaphore(sem);
 }
 
+// Voluntary context switches of the whole process so far: the sleeps of its threads.
+double sleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
+}
+
+// Counts the sleeps per round trip, which decide its time on an idle machine.
+struct SleepCounter {
+    benchmark::State &state;
+    double start = sleeps();
+    ~SleepCounter() { state.counters["sleeps"] = benchmark::Counter(sleeps() - start, benchmark::Counter::kAvgIterations); }
+};
+
 // Ping-pong: the partner answers every turn; a round trip is two hand-overs.
 struct ZeptTable {
     ZEPT_Mutex *mutex = ZEPT_CreateMutex();
@@ -110,6 +126,7 @@ void ZEPT_cond_ping_pong(benchmark::State &state)
     ZeptTable table;
     ZEPT_Thread *partner = ZEPT_CreateThread(ZEPT_partner, &table);
     ZEPT_mutexP(table.mutex);
+    SleepCounter counter{state};
     for (auto _ : state) {
         table.turn = 1;
         ZEPT_CondSignal(table.changed);
@@ -143,6 +160,7 @@ void std_cond_ping_pong(benchmark::State &state)
     });
     {
         std::unique_lock lock(mutex);
+        SleepCounter counter{state};
         for (auto _ : state) {
             turn = 1;
             changed.notify_one();

@@ -1,10 +1,14 @@
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -65,16 +69,12 @@ Process *take_record()
     std::size_t step = (sizeof(Process) + alignof(Process) - 1) / alignof(Process) * alignof(Process);
     chunk += step;
     chunk_left -= step < chunk_left ? step : chunk_left;
-    pthread_mutex_init(&record->pr_Task.tc_Lock, nullptr);
-    pthread_cond_init(&record->pr_Task.tc_Wake, nullptr);
     return record;
 }
 
 void give_back(Process *record)
 {
-    pthread_mutex_lock(&record->pr_Task.tc_Lock);
     record->pr_Task.tc_Node = Node{0, nullptr};
-    pthread_mutex_unlock(&record->pr_Task.tc_Lock);
     std::lock_guard guard(pool_lock);
     std::free(record->pr_Arguments);
     std::free(record->pr_Name);
@@ -134,11 +134,10 @@ Process *new_process_record()
     if (record == nullptr) {
         return nullptr;
     }
-    pthread_mutex_lock(&record->pr_Task.tc_Lock);
     record->pr_Task.tc_Node = Node{NT_TASK, nullptr};
     record->pr_Task.tc_SigWait.store(0, std::memory_order_relaxed);
     record->pr_Task.tc_SigRecvd.store(0, std::memory_order_relaxed);
-    pthread_mutex_unlock(&record->pr_Task.tc_Lock);
+    record->pr_Task.tc_WakerCpu.store(-1, std::memory_order_relaxed);
     record->pr_CIS = 0;
     record->pr_COS = 0;
     record->pr_StackSize = 0;
@@ -164,16 +163,48 @@ void amiga_SetCallHook(AmigaCallHook hook)
     call_hook.store(hook);
 }
 
-// A sleeping task publishes its mask in tc_SigWait and then looks at tc_SigRecvd; a signaller
-// sets tc_SigRecvd and then looks at tc_SigWait. One of them sees the other, so either the
-// task finds the signal or the signaller wakes it; a signaller takes tc_Lock only for that.
+namespace {
+
+// A task sleeps on its own signal word: the kernel lets it sleep only while the word still
+// holds what the task last saw, and a signaller wakes it after changing the word.
+static_assert(sizeof(std::atomic<ULONG>) == sizeof(uint32_t));
+
+void sleep_while_unchanged(std::atomic<ULONG> &word, ULONG seen)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void wake_sleeper(std::atomic<ULONG> &word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// The budget grows while a signal that a watch missed came from another processor soon
+// after, so that a longer watch would have caught it, and shrinks otherwise: when the
+// signaller ran on the waiter's own processor, or only much later, watching was wasted.
+void adapt_spin_rounds(bool worth_watching)
+{
+    int &rounds = amiga::spin_rounds;
+    if (worth_watching) {
+        rounds = rounds < amiga::spin_rounds_most / 2 ? rounds * 2 : amiga::spin_rounds_most;
+    } else {
+        rounds = rounds > 2 * amiga::spin_rounds_least ? rounds / 2 : amiga::spin_rounds_least;
+    }
+}
+
+constexpr auto soon = std::chrono::microseconds(50);
+
+} // namespace
+
+// A task about to sleep publishes its mask in tc_SigWait and then looks at tc_SigRecvd; a
+// signaller sets tc_SigRecvd and then looks at tc_SigWait. One of them sees the other, so
+// either the task finds the signal or the signaller wakes it.
 void Signal(Task *task, ULONG signals)
 {
     task->tc_SigRecvd.fetch_or(signals, std::memory_order_seq_cst);
     if ((task->tc_SigWait.load(std::memory_order_seq_cst) & signals) != 0) {
-        pthread_mutex_lock(&task->tc_Lock);
-        pthread_cond_signal(&task->tc_Wake);
-        pthread_mutex_unlock(&task->tc_Lock);
+        task->tc_WakerCpu.store(sched_getcpu(), std::memory_order_relaxed);
+        wake_sleeper(task->tc_SigRecvd);
     }
 }
 
@@ -184,15 +215,23 @@ ULONG Wait(ULONG mask)
     }
     Task *self = FindTask(nullptr);
     auto arrived = [&] { return (self->tc_SigRecvd.load(std::memory_order_acquire) & mask) != 0; };
-    if (!amiga::spin_until(arrived)) {
-        pthread_mutex_lock(&self->tc_Lock);
+    const auto start = std::chrono::steady_clock::now();
+    bool worth_watching = amiga::spin_until(arrived);
+    if (!worth_watching) {
+        const int cpu = sched_getcpu();
         self->tc_SigWait.store(mask, std::memory_order_seq_cst);
-        while ((self->tc_SigRecvd.load(std::memory_order_seq_cst) & mask) == 0) {
-            pthread_cond_wait(&self->tc_Wake, &self->tc_Lock);
+        for (;;) {
+            ULONG seen = self->tc_SigRecvd.load(std::memory_order_seq_cst);
+            if ((seen & mask) != 0) {
+                break;
+            }
+            sleep_while_unchanged(self->tc_SigRecvd, seen);
         }
         self->tc_SigWait.store(0, std::memory_order_relaxed);
-        pthread_mutex_unlock(&self->tc_Lock);
+        worth_watching = self->tc_WakerCpu.load(std::memory_order_relaxed) != cpu &&
+                         std::chrono::steady_clock::now() - start < soon;
     }
+    adapt_spin_rounds(worth_watching);
     return self->tc_SigRecvd.fetch_and(~mask, std::memory_order_acquire) & mask;
 }
 
@@ -210,7 +249,7 @@ ULONG SetSignal(ULONG newSignals, ULONG mask)
 struct SemaphoreRequest {
     SemaphoreRequest *next;
     Task *task;
-    bool granted;
+    std::atomic<bool> granted;
 };
 
 // How the semaphore stays consistent without a lock on its fast paths:
@@ -284,8 +323,9 @@ void grant_first(SignalSemaphore *semaphore, Task *from)
         semaphore->ss_Tail = nullptr;
     }
     semaphore->ss_QueueCount.fetch_sub(1, std::memory_order_seq_cst);
-    next->granted = true;
-    pthread_cond_broadcast(&semaphore->ss_Granted);
+    Task *task = next->task;
+    next->granted.store(true, std::memory_order_release); // the request may go now
+    Signal(task, SIGF_SINGLE);
 }
 
 } // namespace
@@ -299,7 +339,6 @@ void InitSemaphore(SignalSemaphore *semaphore)
     semaphore->ss_Head = nullptr;
     semaphore->ss_Tail = nullptr;
     pthread_mutex_init(&semaphore->ss_Lock, nullptr);
-    pthread_cond_init(&semaphore->ss_Granted, nullptr);
 }
 
 void amiga::obtain_other(SignalSemaphore *semaphore, Task *self)
@@ -335,10 +374,11 @@ void amiga::obtain_other(SignalSemaphore *semaphore, Task *self)
         semaphore->ss_Head = &request;
     }
     semaphore->ss_Tail = &request;
-    while (!request.granted) {
-        pthread_cond_wait(&semaphore->ss_Granted, &semaphore->ss_Lock);
-    }
     pthread_mutex_unlock(&semaphore->ss_Lock);
+    // Stale signals of an earlier hand-over only lead to another look.
+    while (!request.granted.load(std::memory_order_acquire)) {
+        Wait(SIGF_SINGLE);
+    }
 }
 
 ULONG amiga::attempt_other(SignalSemaphore *semaphore, Task *self)

@@ -29,11 +29,10 @@ struct Node {
 // address below 4 GiB on every host, so that the address serves as a 32-bit identifier.
 struct Task {
     Node tc_Node;
-    std::atomic<ULONG> tc_SigWait;  // signals the task sleeps for; set under tc_Lock
-    std::atomic<ULONG> tc_SigRecvd; // signals received and not yet taken
-    // stand-in: guards a task's sleep and its wake-up
-    pthread_mutex_t tc_Lock;
-    pthread_cond_t tc_Wake;
+    std::atomic<ULONG> tc_SigWait;  // signals the task sleeps for
+    std::atomic<ULONG> tc_SigRecvd; // signals received and not yet taken; the task sleeps on it
+    // stand-in
+    std::atomic<int> tc_WakerCpu; // the processor of the last task that woke this one
 };
 
 namespace amiga {
@@ -77,16 +76,19 @@ struct SignalSemaphore {
     SemaphoreRequest *ss_Head;
     SemaphoreRequest *ss_Tail;
     pthread_mutex_t ss_Lock;
-    pthread_cond_t ss_Granted;
 };
 
 namespace amiga {
 // Watches for a moment whether ready() comes true before the caller goes to sleep: a
-// hand-over between two running threads then costs no sleep and no wake-up.
+// hand-over between two threads running on two processors then costs no sleep and no
+// wake-up. How long is each thread's own budget, which Wait adapts to what watching achieves.
+constexpr int spin_rounds_least = 16;
+constexpr int spin_rounds_most = 1024;
+inline thread_local constinit int spin_rounds = spin_rounds_most;
+
 template <class Ready> inline bool spin_until(Ready ready)
 {
-    constexpr int rounds = 1000;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < spin_rounds; ++round) {
         if (ready()) {
             return true;
         }

@@ -231,10 +231,8 @@ TEST(Threads, WaitingReturnsForAThreadThatEndedBeforeTheCall)
 // The waiter's task is inside Wait with no notice pending.
 bool blocked_in_wait(Task *task)
 {
-    pthread_mutex_lock(&task->tc_Lock);
-    bool blocked = task->tc_SigWait != 0 && (task->tc_SigRecvd & task->tc_SigWait) == 0;
-    pthread_mutex_unlock(&task->tc_Lock);
-    return blocked;
+    ULONG waiting = task->tc_SigWait.load();
+    return waiting != 0 && (task->tc_SigRecvd.load() & waiting) == 0;
 }
 
 TEST(Threads, WaitingDoesNotReturnForAnotherThreadOfTheSameWaiter)
