@@ -155,19 +155,46 @@ template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
 typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
 typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
 
-// Four 3-byte pixel values, each in the low three bytes of a 32-bit word as loaded from
-// memory, packed into the three words that hold them in memory.
-constexpr void pack_3byte(const uint32_t (&e)[4], uint32_t (&words)[3])
+// Count 3-byte pixel values, each in the first three bytes in memory of a 32-bit word as
+// loaded from memory, packed into the 3 * Count / sizeof(Word) words that hold them in memory.
+template <class Word, int Count> constexpr void pack_3byte(const uint32_t *e, Word *words)
 {
-    if constexpr (std::endian::native == std::endian::big) {
-        words[0] = (e[0] & 0xFFFFFF00) | e[1] >> 24;
-        words[1] = (e[1] << 8 & 0xFFFF0000) | e[2] >> 16;
-        words[2] = (e[2] << 16 & 0xFF000000) | e[3] >> 8;
-    } else {
-        words[0] = (e[0] & 0x00FFFFFF) | e[1] << 24;
-        words[1] = (e[1] >> 8 & 0x0000FFFF) | e[2] << 16;
-        words[2] = (e[2] >> 16 & 0x000000FF) | e[3] << 8;
+    constexpr int bits = 8 * sizeof(Word);
+    for (int w = 0; w < 3 * Count / static_cast<int>(sizeof(Word)); ++w) {
+        Word word = 0;
+        for (int k = 0; k < Count; ++k) {
+            // Bits between the low end of word w and the low end of pixel k, either way.
+            const int shift = std::endian::native == std::endian::big ? bits * (w + 1) - 24 * (k + 1)
+                                                                      : 24 * k - bits * w;
+            const Word pixel = std::endian::native == std::endian::big ? e[k] >> 8 : e[k] & 0xFFFFFF;
+            if (shift >= 0 && shift < bits) {
+                word |= pixel << shift;
+            } else if (shift < 0 && shift > -24) {
+                word |= pixel >> -shift;
+            }
+        }
+        words[w] = word;
     }
+}
+
+// The 4-byte entries of four source values.
+inline void load_quad(const uint8_t *table, const uint8_t *values, zept_u32x4 &quad)
+{
+#if defined(__SSE2__)
+    // Straight into vector lanes: built from scalars, some would pass through general registers.
+    __m128i e[4];
+    for (int k = 0; k < 4; ++k) {
+        e[k] = _mm_loadu_si32(table + 4 * std::size_t{values[k]});
+    }
+    quad = reinterpret_cast<zept_u32x4>(
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[0], e[1]), _mm_unpacklo_epi32(e[2], e[3])));
+#else
+    uint32_t e[4];
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&e[k], table + 4 * std::size_t{values[k]}, 4);
+    }
+    quad = zept_u32x4{e[0], e[1], e[2], e[3]};
+#endif
 }
 
 // Eight source values taken from one 8-byte load, the first pixel's first.
@@ -203,7 +230,7 @@ template <int Count> inline __m128i keyed_bytes(const uint8_t *values, uint32_t 
 // The bytes of fresh where keep is clear, of old where it is set.
 inline __m128i keep_old(__m128i fresh, __m128i keep, __m128i old)
 {
-    return _mm_or_si128(_mm_andnot_si128(keep, fresh), _mm_and_si128(keep, old));
+    return _mm_xor_si128(fresh, _mm_and_si128(_mm_xor_si128(fresh, old), keep));
 }
 
 // The same with the destination's current 16 bytes at d as old.
@@ -212,24 +239,22 @@ inline __m128i keep_where(__m128i fresh, __m128i keep, const uint8_t *d)
     return keep_old(fresh, keep, _mm_loadu_si128(reinterpret_cast<const __m128i *>(d)));
 }
 
-// The three memory words of four 3-byte pixels that are kept, by the pixels' key bits.
-inline constexpr auto keep_3byte = [] {
-    std::array<std::array<uint32_t, 3>, 16> table{};
-    for (unsigned bits = 0; bits < 16; ++bits) {
-        uint32_t keep[4];
-        for (unsigned k = 0; k < 4; ++k) {
-            const uint32_t pixel = std::endian::native == std::endian::big ? 0xFFFFFF00 : 0x00FFFFFF;
-            keep[k] = bits >> k & 1 ? pixel : 0;
+// The three memory words of eight 3-byte pixels that are kept, by the pixels' key bits,
+// and a clear fourth word, so that the last word loads as the low half of an aligned vector.
+alignas(16) inline constexpr auto keep_3byte = [] {
+    std::array<std::array<uint64_t, 4>, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        uint32_t keep[8];
+        for (unsigned k = 0; k < 8; ++k) {
+            keep[k] = bits >> k & 1 ? 0xFFFFFFFF : 0;
         }
-        uint32_t words[3];
-        pack_3byte(keep, words);
-        table[bits] = {words[0], words[1], words[2]};
+        pack_3byte<uint64_t, 8>(keep, table[bits].data());
     }
     return table;
 }();
 #endif
 
-// Pixels of a run that copy_wide did, 8 (2 or 4 bytes) or 4 (3 bytes) per step.
+// Pixels of a run that copy_wide did: 8 per step, or 4 for plain copies onto 3 bytes.
 template <int Bpp, bool Keyed>
 inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table,
                          [[maybe_unused]] uint32_t key)
@@ -242,25 +267,24 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
 #endif
     if constexpr (Bpp == 4) {
         for (; i + 8 <= n; i += 8) {
-            unsigned v[8];
-            uint32_t e[8];
-            load_octet(values + i, v);
-            for (int k = 0; k < 8; ++k) {
-                std::memcpy(&e[k], table + 4 * v[k], 4);
+            zept_u32x4 quads[2];
+            for (int q = 0; q < 2; ++q) {
+                load_quad(table, values + i + 4 * q, quads[q]);
             }
-            zept_u32x4 quads[2] = {{e[0], e[1], e[2], e[3]}, {e[4], e[5], e[6], e[7]}};
 #if defined(__SSE2__)
             if constexpr (Keyed) {
                 __m128i keep = keyed_bytes<8>(values + i, key);
                 keep = _mm_unpacklo_epi8(keep, keep);
                 const __m128i lanes[2] = {_mm_unpacklo_epi16(keep, keep), _mm_unpackhi_epi16(keep, keep)};
-                for (int h = 0; h < 2; ++h) {
-                    quads[h] = reinterpret_cast<zept_u32x4>(
-                        keep_where(reinterpret_cast<__m128i>(quads[h]), lanes[h], d + 4 * i + 16 * h));
+                for (int q = 0; q < 2; ++q) {
+                    quads[q] = reinterpret_cast<zept_u32x4>(
+                        keep_where(reinterpret_cast<__m128i>(quads[q]), lanes[q], d + 4 * i + 16 * q));
                 }
             }
 #endif
-            std::memcpy(d + 4 * i, quads, 32);
+            for (int q = 0; q < 2; ++q) {
+                std::memcpy(d + 4 * i + 16 * q, &quads[q], 16);
+            }
         }
     } else if constexpr (Bpp == 2) {
         for (; i + 8 <= n; i += 8) {
@@ -281,26 +305,35 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
             std::memcpy(d + 2 * i, &oct, 16);
         }
     } else if constexpr (Bpp == 3) {
-        for (; i + 4 <= n; i += 4) {
-            uint32_t e[4];
-            for (int k = 0; k < 4; ++k) {
-                std::memcpy(&e[k], table + 4 * values[i + k], 4);
+        // Three words hold as many pixels as a word has bytes: plain steps pack four pixels
+        // into 32-bit words, keyed ones eight into 64-bit words, which go on to the vector
+        // registers that select.
+        using Word = std::conditional_t<Keyed, uint64_t, uint32_t>;
+        constexpr int step = sizeof(Word);
+        for (; i + step <= n; i += step) {
+            uint32_t e[step];
+            for (int k = 0; k < step; ++k) {
+                std::memcpy(&e[k], table + 4 * std::size_t{values[i + k]}, 4);
             }
-            uint32_t words[3];
-            pack_3byte(e, words);
-#if defined(__SSE2__)
+            Word words[3];
+            pack_3byte<Word, step>(e, words);
+            uint8_t *at = d + 3 * i;
             if constexpr (Keyed) {
-                const auto &keep = keep_3byte[_mm_movemask_epi8(keyed_bytes<4>(values + i, key)) & 0xF];
-                for (int w = 0; w < 3; ++w) {
-                    uint32_t old;
-                    std::memcpy(&old, d + 3 * i + 4 * w, 4);
-                    words[w] = (words[w] & ~keep[w]) | (old & keep[w]);
-                }
-            }
+#if defined(__SSE2__)
+                const auto &keep = keep_3byte[_mm_movemask_epi8(keyed_bytes<8>(values + i, key)) & 0xFF];
+                const __m128i head = _mm_set_epi64x(static_cast<int64_t>(words[1]), static_cast<int64_t>(words[0]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
+                                 keep_where(head, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[0])), at));
+                const __m128i tail = _mm_set_epi64x(0, static_cast<int64_t>(words[2]));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 16),
+                                 keep_old(tail, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[2])),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 16))));
 #endif
-            // Word by word: one 12-byte copy would read the words back across their stores.
-            for (int w = 0; w < 3; ++w) {
-                std::memcpy(d + 3 * i + 4 * w, &words[w], 4);
+            } else {
+                // Word by word: one copy of the three would read them back across their stores.
+                for (int w = 0; w < 3; ++w) {
+                    std::memcpy(at + step * w, &words[w], step);
+                }
             }
         }
     }
