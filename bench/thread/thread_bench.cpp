@@ -238,17 +238,21 @@ int main(int argc, char **argv)
         {"semaphore pair, after a thread", "ZEPT_SemWait/Post after a thread", after_a_thread<ZEPT_sem_pair>,
          "pthread plain after a thread", after_a_thread<pthread_pair<PTHREAD_MUTEX_NORMAL>>},
     };
+    constexpr int repetitions = 5;
+    const std::string median = "/repeats:" + std::to_string(repetitions) + "/real_time_median";
+    // The median of several runs: where the scheduler places two threads that hand over to
+    // each other differs from run to run, for ZEPT and its peer alike.
     for (const Pair &pair : pairs) {
-        benchmark::RegisterBenchmark(pair.zept, pair.zept_fn)->UseRealTime();
-        benchmark::RegisterBenchmark(pair.peer, pair.peer_fn)->UseRealTime();
+        benchmark::RegisterBenchmark(pair.zept, pair.zept_fn)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly();
+        benchmark::RegisterBenchmark(pair.peer, pair.peer_fn)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly();
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-32s %14s %14s %8s\n", "case", "ZEPT (ns)", "peer (ns)", "ratio");
     for (const Pair &pair : pairs) {
-        double zept = reporter.nanoseconds[std::string(pair.zept) + "/real_time"];
-        double peer = reporter.nanoseconds[std::string(pair.peer) + "/real_time"];
+        double zept = reporter.nanoseconds[pair.zept + median];
+        double peer = reporter.nanoseconds[pair.peer + median];
         std::printf("%-32s %14.1f %14.1f %7.2fx\n", pair.what, zept, peer, peer > 0 ? zept / peer : 0.0);
     }
     benchmark::Shutdown();
