@@ -179,20 +179,55 @@ void wake_sleeper(std::atomic<ULONG> &word)
     syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-// The budget grows while a signal that a watch missed came from another processor soon
-// after, so that a longer watch would have caught it, and shrinks otherwise: when the
-// signaller ran on the waiter's own processor, or only much later, watching was wasted.
-void adapt_spin_rounds(bool worth_watching)
+// Before a task sleeps it watches for a moment whether what it waits for comes: a hand-over
+// between two threads running on two processors then costs no sleep and no wake-up. Each
+// thread keeps its own budget of rounds. It grows while a signal that a watch missed came
+// from another processor soon after the task fell asleep, so that a longer watch would have
+// caught it, and shrinks otherwise: when the signaller ran on the task's own processor (or
+// came while the task gave that processor up), or only much later, watching was wasted.
+constexpr int spin_rounds_least = 16;
+constexpr int spin_rounds_most = 1024;
+constexpr auto soon = std::chrono::microseconds(50);
+thread_local constinit int spin_rounds = spin_rounds_most;
+
+// Whether the task's last sleep ended by a signal from its own processor. The two threads
+// of a hand-over then take turns on one processor, and rather than sleep at once, a task
+// gives the processor up a few times to the thread it waits for.
+thread_local constinit bool woken_from_own_processor = false;
+constexpr int yields_most = 4;
+
+template <class Ready> bool spin_until(Ready ready)
 {
-    int &rounds = amiga::spin_rounds;
-    if (worth_watching) {
-        rounds = rounds < amiga::spin_rounds_most / 2 ? rounds * 2 : amiga::spin_rounds_most;
-    } else {
-        rounds = rounds > 2 * amiga::spin_rounds_least ? rounds / 2 : amiga::spin_rounds_least;
+    for (int round = 0; round < spin_rounds; ++round) {
+        if (ready()) {
+            return true;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
+    return false;
 }
 
-constexpr auto soon = std::chrono::microseconds(50);
+template <class Ready> bool yield_until(Ready ready)
+{
+    for (int yields = 0; woken_from_own_processor && yields < yields_most; ++yields) {
+        sched_yield();
+        if (ready()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void adapt_spin_rounds(bool worth_watching)
+{
+    if (worth_watching) {
+        spin_rounds = spin_rounds < spin_rounds_most / 2 ? spin_rounds * 2 : spin_rounds_most;
+    } else {
+        spin_rounds = spin_rounds > 2 * spin_rounds_least ? spin_rounds / 2 : spin_rounds_least;
+    }
+}
 
 } // namespace
 
@@ -215,9 +250,9 @@ ULONG Wait(ULONG mask)
     }
     Task *self = FindTask(nullptr);
     auto arrived = [&] { return (self->tc_SigRecvd.load(std::memory_order_acquire) & mask) != 0; };
-    const auto start = std::chrono::steady_clock::now();
-    bool worth_watching = amiga::spin_until(arrived);
-    if (!worth_watching) {
+    bool worth_watching = spin_until(arrived);
+    if (!worth_watching && !yield_until(arrived)) {
+        const auto sleep_start = std::chrono::steady_clock::now();
         const int cpu = sched_getcpu();
         self->tc_SigWait.store(mask, std::memory_order_seq_cst);
         for (;;) {
@@ -228,8 +263,8 @@ ULONG Wait(ULONG mask)
             sleep_while_unchanged(self->tc_SigRecvd, seen);
         }
         self->tc_SigWait.store(0, std::memory_order_relaxed);
-        worth_watching = self->tc_WakerCpu.load(std::memory_order_relaxed) != cpu &&
-                         std::chrono::steady_clock::now() - start < soon;
+        woken_from_own_processor = self->tc_WakerCpu.load(std::memory_order_relaxed) == cpu;
+        worth_watching = !woken_from_own_processor && std::chrono::steady_clock::now() - sleep_start < soon;
     }
     adapt_spin_rounds(worth_watching);
     return self->tc_SigRecvd.fetch_and(~mask, std::memory_order_acquire) & mask;

@@ -79,26 +79,6 @@ struct SignalSemaphore {
 };
 
 namespace amiga {
-// Watches for a moment whether ready() comes true before the caller goes to sleep: a
-// hand-over between two threads running on two processors then costs no sleep and no
-// wake-up. How long is each thread's own budget, which Wait adapts to what watching achieves.
-constexpr int spin_rounds_least = 16;
-constexpr int spin_rounds_most = 1024;
-inline thread_local constinit int spin_rounds = spin_rounds_most;
-
-template <class Ready> inline bool spin_until(Ready ready)
-{
-    for (int round = 0; round < spin_rounds; ++round) {
-        if (ready()) {
-            return true;
-        }
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    return false;
-}
-
 // The paths of the semaphore calls below that nest, wait, hand over or take the lock.
 void obtain_other(SignalSemaphore *semaphore, Task *self);
 ULONG attempt_other(SignalSemaphore *semaphore, Task *self);
