@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
@@ -130,6 +131,35 @@ struct Scale16 {
     }
 };
 
+// Signed 16-bit samples times 2^e / 128 (e = 0 .. 7), the volumes of whole halvings: the
+// quotient truncated toward zero is an arithmetic shift by 7 - e after adding 2^(7-e) - 1
+// to the negative samples. Unity and one halving, the common volumes, take shifts by a
+// constant, which cost half as much as shifts by a count in a register.
+struct Shift16 {
+    static constexpr bool covers(int volume)
+    {
+        return volume > 0 && volume <= 128 && (volume & (volume - 1)) == 0;
+    }
+    int shift;
+    V count;
+    V round;
+    explicit Shift16(int volume)
+        : shift(7 - std::countr_zero(static_cast<unsigned>(volume))), count(_mm_cvtsi32_si128(shift)),
+          round(_mm_set1_epi16(static_cast<int16_t>((1 << shift) - 1)))
+    {
+    }
+    V operator()(V sv) const
+    {
+        if (shift == 0) {
+            return sv;
+        }
+        if (shift == 1) {
+            return _mm_srai_epi16(_mm_add_epi16(sv, _mm_srli_epi16(sv, 15)), 1);
+        }
+        return _mm_sra_epi16(_mm_add_epi16(sv, _mm_and_si128(_mm_srai_epi16(sv, 15), round)), count);
+    }
+};
+
 template <bool negative>
 using Narrow16 = Scale16<true, negative>;
 template <bool negative>
@@ -137,7 +167,7 @@ using Wide16 = Scale16<false, negative>;
 
 using Scales8 = ScaleList<Scale8<false>, Scale8<true>>;
 using ScalesU8 = ScaleList<Split8<false>, Split8<true>, Scale8<false>, Scale8<true>>;
-using Scales16 = ScaleList<Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
+using Scales16 = ScaleList<Shift16, Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
 
 template <typename Scale>
 constexpr bool splits = false;
