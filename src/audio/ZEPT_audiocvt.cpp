@@ -259,6 +259,7 @@ struct PickSamples {
         const Stride s = stride_of(r, lanes);
         uint8_t *out = b + size * (first + dir * j);
         int32_t t = 0;
+#pragma GCC unroll 2
         for (; r.steps - t >= lanes; t += lanes, out += dir * size * lanes) {
             for (int k = 0; k < lanes; ++k) {
                 std::copy_n(b + size * static_cast<size_t>(c[k].index), size, out + dir * size * k);

@@ -255,12 +255,23 @@ struct S16 {
         }
 #if ZEPT_AUDIO_SSE2
         static constexpr int32_t block = 8;
-        static V native(V v) { return msb_first ? swap16(v) : v; }
+        // Most significant byte first, the samples take their high bytes from the load at
+        // them and their low bytes from the load one byte on, which reads one byte past the
+        // block: a shift and a mask, where a swap takes two shifts.
+        static constexpr int32_t past = msb_first ? 1 : 0;
+        static V native(const uint8_t *p)
+        {
+            if constexpr (msb_first) {
+                const V low = _mm_and_si128(load(p + 1), _mm_set1_epi16(0x00FF));
+                return _mm_or_si128(_mm_slli_epi16(load(p), 8), low);
+            }
+            return load(p);
+        }
         void many(int32_t i) const
             requires(!std::is_same_v<Scale, Plain>)
         {
-            const V a = scale(native(load(s + 2 * i)));
-            store(d + 2 * i, native(_mm_adds_epi16(a, native(load(d + 2 * i)))));
+            const V r = _mm_adds_epi16(scale(native(s + 2 * i)), native(d + 2 * i));
+            store(d + 2 * i, msb_first ? swap16(r) : r);
         }
 #endif
     };
