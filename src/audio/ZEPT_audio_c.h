@@ -20,14 +20,25 @@ concept Blocked = requires(Kernel k) {
     Kernel::block;
 };
 
+// The units past its block that a kernel's `many` reads, where it declares them.
+template <typename Kernel>
+constexpr int32_t past()
+{
+    if constexpr (requires { Kernel::past; }) {
+        return Kernel::past;
+    }
+    return 0;
+}
+
 // Units 0 .. n-1 from the start: for filters that keep or shrink the data.
 template <typename Kernel>
 void walk_forward(Kernel k, int32_t n)
 {
     int32_t i = 0;
     if constexpr (Blocked<Kernel>) {
+        constexpr int32_t reach = Kernel::block + past<Kernel>();
 #pragma GCC unroll 2
-        for (; n - i >= Kernel::block; i += Kernel::block) {
+        for (; n - i >= reach; i += Kernel::block) {
             k.many(i);
         }
     }

@@ -4,7 +4,9 @@
 #include "ZEPT_audio.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/ZEPT_audio_c.h"
 #include "audio/ZEPT_ratewalk_c.h"
@@ -220,29 +222,114 @@ int32_t sample_at(double p, int32_t last)
 }
 
 // Copies the picked input samples of `size` bytes to the output samples: output j of the
-// walk is sample first + j × dir (dir -1 for the walk from the end).
+// walk is sample first + j × dir (dir -1 for the walk from the end). A pick of a sample
+// that the walk already wrote reads the new value, as stepping one sample at a time does:
+// single copies go in the order of the walk, and blocks only where no pick meets a write.
 template <int size, int dir>
 struct PickSamples {
     uint8_t *b;
     int32_t first;
     int32_t last;
-    void single(int32_t j, double p) const
+    // Runs shorter than this are counted sample by sample.
+    static constexpr uint64_t shortest_run = 8;
+    static constexpr int32_t block = 16;
+
+    void put(int32_t j, uint64_t from) const
     {
-        std::copy_n(b + size * sample_at(p, last), size, b + size * (first + dir * j));
+        std::copy_n(b + size * static_cast<size_t>(from), size, b + size * (first + dir * j));
     }
-    // Indices in blocks; inside a block they are read as unsigned, which they are.
+    void single(int32_t j, double p) const { put(j, static_cast<uint64_t>(sample_at(p, last))); }
     void stretch(int32_t j, const Stretch &r) const
     {
+        if (runs_at_least(r, dir, shortest_run)) {
+            copy_runs(j, r);
+        } else {
+            count(j, r);
+        }
+    }
+    // Four counters a quarter of the way apart each, so that their carries don't wait for
+    // each other.
+    void count(int32_t j, const Stretch &r) const
+    {
+        constexpr int lanes = 4;
+        Counter c[lanes];
+        for (int k = 0; k < lanes; ++k) {
+            c[k] = counter_at(r, k);
+        }
+        const Stride s = stride_of(r, lanes);
         uint8_t *out = b + size * (first + dir * j);
-        for (int32_t done = 0; done < r.steps;) {
-            int32_t from[64];
-            const int32_t m = std::min<int32_t>(64, r.steps - done);
-            stretch_indices(r, done, m, from);
-#pragma GCC unroll 4
-            for (int32_t i = 0; i < m; ++i, out += dir * size) {
-                std::copy_n(b + size * size_t{static_cast<uint32_t>(from[i])}, size, out);
+        int32_t t = 0;
+#pragma GCC unroll 2
+        for (; r.steps - t >= lanes; t += lanes, out += dir * size * lanes) {
+            for (int k = 0; k < lanes; ++k) {
+                std::copy_n(b + size * static_cast<size_t>(c[k].index), size, out + dir * size * k);
+                advance(c[k], s);
             }
-            done += m;
+        }
+        for (int k = 0; t < r.steps; ++k, ++t) {
+            put(j + t, c[k].index);
+        }
+    }
+    // Runs of samples that follow each other go in blocks of 16 bytes where the samples read
+    // lie a block or more ahead of those written: no block then reads what another wrote.
+    // The last block of a run may pass its end, by less than a block that the next runs
+    // write again and that no later run reads, while it stays inside the buffer and a block
+    // before the stretch's end. Elsewhere whole blocks end inside the run and the rest goes
+    // sample by sample.
+    void copy_runs(int32_t j, const Stretch &r) const
+    {
+        Runs runs(r, dir);
+        // Byte offsets of the edges where a run starts: the low ends going forward, the high
+        // ends back. A run of n samples moves them by n samples and, for the carry after
+        // it, the input edge by one more sample forward.
+        ptrdiff_t out = size * (static_cast<ptrdiff_t>(first) + dir * j + (dir < 0 ? 1 : 0));
+        ptrdiff_t in = size * (static_cast<ptrdiff_t>(runs.index()) + (dir < 0 ? 1 : 0));
+        const ptrdiff_t end = size * (static_cast<ptrdiff_t>(last) + 1);
+        ptrdiff_t left = r.steps;
+        const auto next = [&](ptrdiff_t n) {
+            out += dir * size * n;
+            in += dir * size * n + size;
+            left -= n;
+            runs.next();
+        };
+        // Runs that end a block or more before the stretch does.
+        for (; runs.length() < left - block / size; next(static_cast<ptrdiff_t>(runs.length()))) {
+            const auto bytes = static_cast<ptrdiff_t>(size * runs.length());
+            if (dir * (in - out) >= block && (dir > 0 ? in + bytes + block <= end : in >= bytes + block)) {
+                copy_blocks(out, in, bytes);
+            } else {
+                copy_samples(out, in, bytes);
+            }
+        }
+        for (ptrdiff_t n = 0; left > 0; next(n)) {
+            n = static_cast<ptrdiff_t>(std::min(runs.length(), static_cast<int64_t>(left)));
+            const ptrdiff_t reach = dir > 0 ? end - in : in;
+            const ptrdiff_t whole = dir * (in - out) >= block ? std::min(size * n, reach) / block * block : 0;
+            if (whole > 0) {
+                copy_blocks(out, in, whole);
+            }
+            copy_samples(out + dir * whole, in + dir * whole, size * n - whole);
+        }
+    }
+    // The run of `bytes` bytes (one or more) from the edges `in` to `out`, in blocks that
+    // may pass its end.
+    void copy_blocks(ptrdiff_t out, ptrdiff_t in, ptrdiff_t bytes) const
+    {
+        const ptrdiff_t back = dir < 0 ? block : 0;
+        const ptrdiff_t stop = in + dir * bytes - back;
+        const ptrdiff_t to = out - in;
+        ptrdiff_t at = in - back;
+        do {
+            std::memcpy(b + at + to, b + at, block);
+            at += dir * block;
+        } while (dir > 0 ? at < stop : at > stop);
+    }
+    // The same, one sample after the other in the walk's direction.
+    void copy_samples(ptrdiff_t out, ptrdiff_t in, ptrdiff_t bytes) const
+    {
+        for (ptrdiff_t done = 0; done < bytes; done += size) {
+            const ptrdiff_t at = dir > 0 ? done : -done - size;
+            std::copy_n(b + in + at, size, b + out + at);
         }
     }
 };

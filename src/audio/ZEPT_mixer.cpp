@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
@@ -130,6 +131,35 @@ struct Scale16 {
     }
 };
 
+// Signed 16-bit samples times 2^e / 128 (e = 0 .. 7), the volumes of whole halvings: the
+// quotient truncated toward zero is an arithmetic shift by 7 - e after adding 2^(7-e) - 1
+// to the negative samples. Unity and one halving, the common volumes, take shifts by a
+// constant, which cost half as much as shifts by a count in a register.
+struct Shift16 {
+    static constexpr bool covers(int volume)
+    {
+        return volume > 0 && volume <= 128 && (volume & (volume - 1)) == 0;
+    }
+    int shift;
+    V count;
+    V round;
+    explicit Shift16(int volume)
+        : shift(7 - std::countr_zero(static_cast<unsigned>(volume))), count(_mm_cvtsi32_si128(shift)),
+          round(_mm_set1_epi16(static_cast<int16_t>((1 << shift) - 1)))
+    {
+    }
+    V operator()(V sv) const
+    {
+        if (shift == 0) {
+            return sv;
+        }
+        if (shift == 1) {
+            return _mm_srai_epi16(_mm_add_epi16(sv, _mm_srli_epi16(sv, 15)), 1);
+        }
+        return _mm_sra_epi16(_mm_add_epi16(sv, _mm_and_si128(_mm_srai_epi16(sv, 15), round)), count);
+    }
+};
+
 template <bool negative>
 using Narrow16 = Scale16<true, negative>;
 template <bool negative>
@@ -137,7 +167,7 @@ using Wide16 = Scale16<false, negative>;
 
 using Scales8 = ScaleList<Scale8<false>, Scale8<true>>;
 using ScalesU8 = ScaleList<Split8<false>, Split8<true>, Scale8<false>, Scale8<true>>;
-using Scales16 = ScaleList<Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
+using Scales16 = ScaleList<Shift16, Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
 
 template <typename Scale>
 constexpr bool splits = false;
@@ -225,12 +255,23 @@ struct S16 {
         }
 #if ZEPT_AUDIO_SSE2
         static constexpr int32_t block = 8;
-        static V native(V v) { return msb_first ? swap16(v) : v; }
+        // Most significant byte first, the samples take their high bytes from the load at
+        // them and their low bytes from the load one byte on, which reads one byte past the
+        // block: a shift and a mask, where a swap takes two shifts.
+        static constexpr int32_t past = msb_first ? 1 : 0;
+        static V native(const uint8_t *p)
+        {
+            if constexpr (msb_first) {
+                const V low = _mm_and_si128(load(p + 1), _mm_set1_epi16(0x00FF));
+                return _mm_or_si128(_mm_slli_epi16(load(p), 8), low);
+            }
+            return load(p);
+        }
         void many(int32_t i) const
             requires(!std::is_same_v<Scale, Plain>)
         {
-            const V a = scale(native(load(s + 2 * i)));
-            store(d + 2 * i, native(_mm_adds_epi16(a, native(load(d + 2 * i)))));
+            const V r = _mm_adds_epi16(scale(native(s + 2 * i)), native(d + 2 * i));
+            store(d + 2 * i, msb_first ? swap16(r) : r);
         }
 #endif
     };

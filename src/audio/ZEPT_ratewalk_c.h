@@ -14,8 +14,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/ZEPT_audio_c.h"
-
 namespace zept_audio {
 
 // Positions units + j × delta (j = 0 .. steps-1) in units of 2^-shift, all in one binade:
@@ -68,29 +66,97 @@ inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
     return {units, delta, shift, static_cast<int32_t>(steps), x, std::ldexp(static_cast<double>(delta), -shift)};
 }
 
-// The sample indices of positions first .. first + count - 1 of a stretch. Every position
-// x + j × d (d the rounded step) and every j × d lies on the binade's grid, so floating-point
-// products and sums give them exactly and independently of each other.
-inline void stretch_indices(const Stretch &r, int32_t first, int32_t count, int32_t *out)
+// The sample index of a position in a stretch and the part of the position below it,
+// scaled to fill 64 bits. The fractions of two positions add up to a whole sample exactly
+// when the 64-bit sum of their scaled parts carries, so indices are counted without loss.
+struct Counter {
+    uint64_t index = 0;
+    uint64_t fraction = 0;
+};
+
+// A number of steps of a stretch, split the same way: whole samples (two's complement for
+// steps backward) and the scaled part below them.
+struct Stride {
+    uint64_t whole = 0;
+    uint64_t fraction = 0;
+};
+
+// Splits units of 2^-shift (within 2^62 of zero) into a whole number and a scaled part.
+inline Counter split_units(int64_t units, int shift)
 {
-    const double d = r.d;
-    const double x = r.x + first * d;
-    int32_t j = 0;
-#if ZEPT_AUDIO_SSE2
-    const __m128d four = _mm_set1_pd(4 * d);
-    __m128d p01 = _mm_set_pd(x + d, x);
-    __m128d p23 = _mm_set_pd(x + 3 * d, x + 2 * d);
-    for (; count - j >= 4; j += 4) {
-        const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(p01), _mm_cvttpd_epi32(p23));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + j), i);
-        p01 = _mm_add_pd(p01, four);
-        p23 = _mm_add_pd(p23, four);
-    }
-#endif
-    for (; j < count; ++j) {
-        out[j] = static_cast<int32_t>(x + j * d);
-    }
+    return {static_cast<uint64_t>(units >> shift), static_cast<uint64_t>(units) << (64 - shift)};
 }
+
+// The counter of position j of a stretch.
+inline Counter counter_at(const Stretch &r, int64_t j)
+{
+    return split_units(r.units + j * r.delta, r.shift);
+}
+
+// `times` steps of a stretch.
+inline Stride stride_of(const Stretch &r, int64_t times)
+{
+    const Counter c = split_units(times * r.delta, r.shift);
+    return {c.index, c.fraction};
+}
+
+// Moves a counter on by a stride: one add and one add with carry.
+inline void advance(Counter &c, const Stride &s)
+{
+    const bool carry = __builtin_add_overflow(c.fraction, s.fraction, &c.fraction);
+    c.index += s.whole + (carry ? 1 : 0);
+}
+
+// Whether a stretch steps by dir whole samples and a part small enough that its runs of
+// consecutive indices (`Runs`) hold at least `shortest` positions after the first.
+inline bool runs_at_least(const Stretch &r, int64_t dir, uint64_t shortest)
+{
+    const Stride s = stride_of(r, 1);
+    return s.whole == static_cast<uint64_t>(dir) &&
+           (s.fraction == 0 || ~uint64_t{0} / s.fraction >= shortest);
+}
+
+// The runs of a stretch that steps by dir whole samples and a scaled part g: positions
+// whose indices follow each other by dir. A run ends where the parts carry, which moves
+// the next index one sample further. After a carry the part f lies below g, and the run
+// from there holds most + 1 positions while f is at most 2^64 - 1 - most * g, else most,
+// with most = (2^64 - 1) / g. The first run starts at the stretch's first position and the
+// runs go on without end: the caller stops at the stretch's end.
+class Runs {
+  public:
+    Runs(const Stretch &r, int64_t dir) : at_(counter_at(r, 0)), dir_(dir)
+    {
+        const uint64_t g = stride_of(r, 1).fraction;
+        const uint64_t all = ~uint64_t{0};
+        // g is 0 (one run) or at least 2^12 (shift is at most 52): lengths stay below 2^52.
+        most_ = g == 0 ? int64_t{1} << 52 : static_cast<int64_t>(all / g);
+        slack_ = all - static_cast<uint64_t>(most_) * g;
+        short_span_ = static_cast<uint64_t>(most_) * g;
+        long_span_ = short_span_ + g;
+        length_ = g == 0 ? most_ : static_cast<int64_t>(1 + (all - at_.fraction) / g);
+        span_ = static_cast<uint64_t>(length_) * g;
+    }
+    uint64_t index() const { return at_.index; }
+    int64_t length() const { return length_; }
+    void next()
+    {
+        at_.index += static_cast<uint64_t>(dir_ * length_ + 1);
+        at_.fraction += span_;
+        const bool longer = at_.fraction <= slack_;
+        length_ = most_ + (longer ? 1 : 0);
+        span_ = longer ? long_span_ : short_span_;
+    }
+
+  private:
+    Counter at_; // at the run's first position
+    int64_t dir_;
+    int64_t most_;
+    uint64_t slack_;
+    uint64_t short_span_;
+    uint64_t long_span_;
+    int64_t length_;
+    uint64_t span_; // the part that the run's positions add, modulo 2^64
+};
 
 // Visits n positions from x on, each the previous plus s: `v.single(j, x)` for a position
 // reached in floating point, `v.stretch(j, r)` for r.steps positions counted in integers

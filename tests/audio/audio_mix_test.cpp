@@ -161,12 +161,14 @@ TEST(AudioDevice, OpenFailsCleanlyWithoutMemory)
 }
 
 // Every source sample against random destinations, at the volumes where the ways of scaling
-// change, so that each magnitude and sign of the product meets the model.
+// change and at every whole halving, so that each magnitude and sign of the product meets
+// the model.
 TEST(AudioMix, MatchesTheModelForEverySourceSample)
 {
     std::mt19937 random(77);
-    constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127, -64, -3, -1, 1,
-                               3,      37,     100,    127,  128,  129,  255,  256,  1000, 32767, 65535};
+    constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127, -64, -3,
+                               -1,     1,      2,      3,    4,    8,    16,   32,   37,  64,
+                               100,    127,    128,    129,  255,  256,  1000, 32767, 65535};
     constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB};
     for (uint16_t format : mixable) {
         AudioDevice device(format, format);

@@ -26,47 +26,81 @@ uint64_t bits(double x)
     return b;
 }
 
-// What the walk visited: the positions and, inside stretches, the sample indices.
+// What the walk visited: the positions and, inside stretches, the sample indices, counted
+// one step at a time. Four counters a quarter apart and, where the stretch steps by one
+// whole sample in the walk's direction, the runs of consecutive indices must agree.
 struct Seen {
     std::vector<double> positions;
-    std::vector<int32_t> indices;
+    std::vector<int64_t> indices;
     std::vector<char> counted;
+    int64_t dir;
     int64_t in_stretches = 0;
-    explicit Seen(int32_t n) : positions(n, std::nan("")), indices(n, -1), counted(n, 0) {}
+    int64_t in_runs = 0;
+    Seen(int32_t n, double step)
+        : positions(n, std::nan("")), indices(n, -1), counted(n, 0), dir(step < 0 ? -1 : 1)
+    {
+    }
     void single(int32_t j, double x) { positions.at(j) = x; }
     void stretch(int32_t j, const zept_audio::Stretch &r)
     {
+        using namespace zept_audio;
+        Counter one = counter_at(r, 0);
+        Counter four[4] = {counter_at(r, 0), counter_at(r, 1), counter_at(r, 2), counter_at(r, 3)};
         for (int32_t i = 0; i < r.steps; ++i) {
             positions.at(j + i) = std::ldexp(static_cast<double>(r.units + i * r.delta), -r.shift);
             counted.at(j + i) = 1;
-        }
-        // In pieces of varying size and start, as the filter asks for them.
-        for (int32_t i = 0, piece = 1; i < r.steps; i += piece, piece = piece % 13 + 1) {
-            zept_audio::stretch_indices(r, i, std::min(piece, r.steps - i), indices.data() + j + i);
+            indices.at(j + i) = static_cast<int64_t>(one.index);
+            if (four[i % 4].index != one.index) {
+                ADD_FAILURE() << "four counters give " << four[i % 4].index << " at " << j + i;
+                return;
+            }
+            advance(one, stride_of(r, 1));
+            advance(four[i % 4], stride_of(r, 4));
         }
         in_stretches += r.steps;
+        if (!runs_at_least(r, dir, 1)) {
+            return;
+        }
+        Runs runs(r, dir);
+        for (int32_t t = 0; t < r.steps; runs.next()) {
+            ASSERT_GE(runs.length(), 1) << "at " << j + t;
+            for (int64_t i = 0; i < runs.length() && t < r.steps; ++i, ++t) {
+                if (indices.at(j + t) != static_cast<int64_t>(runs.index()) + dir * i) {
+                    ADD_FAILURE() << "run gives " << runs.index() << " + " << dir * i << " at " << j + t
+                                  << ", not " << indices.at(j + t);
+                    return;
+                }
+            }
+        }
+        in_runs += r.steps;
     }
 };
 
-// Compares one walk with the plain one; returns how many positions were counted in integers.
-int64_t check(const Walk &w)
+// How many positions a walk counted in integers, and how many of them in runs.
+struct Counted {
+    int64_t in_stretches = 0;
+    int64_t in_runs = 0;
+};
+
+// Compares one walk with the plain one.
+Counted check(const Walk &w)
 {
-    Seen seen(w.n);
+    Seen seen(w.n, w.step);
     zept_audio::walk_positions(w.start, w.step, w.n, w.last, seen);
     double x = w.start;
     for (int32_t j = 0; j < w.n; ++j, x += w.step) {
         if (bits(seen.positions[j]) != bits(x)) {
             ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last " << w.last
                           << ": position " << j << " is " << seen.positions[j] << ", not " << x;
-            return 0;
+            return {};
         }
         if (seen.counted[j] && seen.indices[j] != std::clamp(static_cast<int32_t>(x), int32_t{0}, w.last)) {
             ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last " << w.last
                           << ": index " << j << " at " << x << " is " << seen.indices[j];
-            return 0;
+            return {};
         }
     }
-    return seen.in_stretches;
+    return {seen.in_stretches, seen.in_runs};
 }
 
 // A step near `base` that lies exactly half-way between two multiples of the spacing of
@@ -136,17 +170,21 @@ TEST(RateWalk, GivesThePositionsOfRepeatedAddition)
             walks.push_back({from_below, step, 3000, 0x7FFFFFFF});
         }
     }
-    int64_t counted = 0;
+    Counted counted;
     int64_t all = 0;
     for (const Walk &w : walks) {
-        counted += check(w);
+        const Counted c = check(w);
+        counted.in_stretches += c.in_stretches;
+        counted.in_runs += c.in_runs;
         all += w.n;
         if (HasFailure()) {
             return;
         }
     }
-    // The integer stretches carry most of the walk, so the comparison covers them.
-    EXPECT_GT(counted, all / 2);
+    // The integer stretches carry most of the walk, and runs a good part of it, so the
+    // comparison covers them.
+    EXPECT_GT(counted.in_stretches, all / 2);
+    EXPECT_GT(counted.in_runs, all / 8);
 }
 
 } // namespace
