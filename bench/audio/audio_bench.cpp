@@ -114,14 +114,14 @@ void BM_swr(benchmark::State &state, Request r)
     swr_free(&swr);
 }
 
-void BM_mix(benchmark::State &state, uint16_t format)
+void BM_mix(benchmark::State &state, uint16_t format, int volume)
 {
     ZEPT_Init(ZEPT_INIT_AUDIO | ZEPT_INIT_NOPARACHUTE);
     ZEPT_OpenAudioDevice(format, format);
     const std::vector<uint8_t> src = random_bytes(mib);
     std::vector<uint8_t> dst = random_bytes(mib);
     for (auto _ : state) {
-        ZEPT_MixAudio(dst.data(), src.data(), mib, 64);
+        ZEPT_MixAudio(dst.data(), src.data(), mib, volume);
         benchmark::ClobberMemory();
     }
     ZEPT_Quit();
@@ -170,6 +170,14 @@ const PlanCase plan_cases[] = {
 const std::pair<const char *, uint16_t> mix_cases[] = {
     {"S16LSB", ZEPT_SAMPLE_S16LSB}, {"S16MSB", ZEPT_SAMPLE_S16MSB}, {"U8", ZEPT_SAMPLE_U8}, {"S8", ZEPT_SAMPLE_S8}};
 
+// Half volume, a power of two that the mixer scales by shifts, and one that it multiplies.
+constexpr int mix_volumes[] = {64, 100};
+
+std::string mix_name(const char *format, int volume)
+{
+    return std::string("mix/") + format + " volume " + std::to_string(volume);
+}
+
 // Keeps the time per iteration of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -196,7 +204,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request);
     }
     for (const auto &[name, format] : mix_cases) {
-        benchmark::RegisterBenchmark((std::string("mix/") + name).c_str(), BM_mix, format);
+        for (int volume : mix_volumes) {
+            benchmark::RegisterBenchmark(mix_name(name, volume).c_str(), BM_mix, format, volume);
+        }
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -222,9 +232,12 @@ int main(int argc, char **argv)
     }
     std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0)\n");
     for (const auto &[name, format] : mix_cases) {
-        const double time = t[std::string("mix/") + name];
-        std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", name, time * 1e9 / mib, time / copy,
-                    time / copy <= 3.0 ? "" : "(above goal)");
+        for (int volume : mix_volumes) {
+            const std::string row = mix_name(name, volume);
+            const double time = t[row];
+            std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str() + 4, time * 1e9 / mib, time / copy,
+                        time / copy <= 3.0 ? "" : "(above goal)");
+        }
     }
     return 0;
 }
