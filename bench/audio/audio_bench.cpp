@@ -178,14 +178,28 @@ std::string mix_name(const char *format, int volume)
     return std::string("mix/") + format + " volume " + std::to_string(volume);
 }
 
-// Keeps the time per iteration of every run for the ratio table.
+// Runs a benchmark in several short repetitions; the table takes the best of them, for
+// ZEPT and its peers alike, so that a moment of noise on a shared machine does not count.
+void repeat(benchmark::internal::Benchmark *b)
+{
+    b->Repetitions(10)->MinTime(0.05);
+}
+
+// Keeps the least processor time per iteration of each benchmark's repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            auto [best, added] = seconds.emplace(run.run_name.function_name, time);
+            if (!added && time < best->second) {
+                best->second = time;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -195,17 +209,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("memcpy", BM_memcpy);
+    benchmark::RegisterBenchmark("memcpy", BM_memcpy)->Apply(repeat);
     for (const FilterCase &c : filter_cases) {
-        benchmark::RegisterBenchmark((std::string("filter/") + c.name).c_str(), BM_filter, c.filter, c.format, c.step);
+        benchmark::RegisterBenchmark((std::string("filter/") + c.name).c_str(), BM_filter, c.filter, c.format, c.step)
+            ->Apply(repeat);
     }
     for (const PlanCase &c : plan_cases) {
-        benchmark::RegisterBenchmark((std::string("plan/ZEPT/") + c.name).c_str(), BM_plan, c.request);
-        benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request);
+        benchmark::RegisterBenchmark((std::string("plan/ZEPT/") + c.name).c_str(), BM_plan, c.request)->Apply(repeat);
+        benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request)->Apply(repeat);
     }
     for (const auto &[name, format] : mix_cases) {
         for (int volume : mix_volumes) {
-            benchmark::RegisterBenchmark(mix_name(name, volume).c_str(), BM_mix, format, volume);
+            benchmark::RegisterBenchmark(mix_name(name, volume).c_str(), BM_mix, format, volume)->Apply(repeat);
         }
     }
     benchmark::Initialize(&argc, argv);
