@@ -106,27 +106,37 @@ struct Split8 {
     }
 };
 
-// Signed 16-bit samples times volume / 128, wrapped to 16 bits. Below 128 one high product
-// gives the quotient; up to 65535 it is taken from both halves of the 32-bit product.
-template <bool narrow, bool negative>
-struct Scale16 {
-    static constexpr bool covers(int volume)
-    {
-        return has_sign<negative>(volume) && std::abs(volume) <= (narrow ? 127 : 65535);
-    }
+// Signed 16-bit samples times volume / 128 for |volume| <= 127, as two magnitudes: the part
+// to add and the part to subtract, at most one of them non-zero in each lane. Each is the
+// high product of one side of the sample (-32768 gives 32768, read unsigned), so no lane
+// needs its sign put back.
+template <bool negative>
+struct Split16 {
+    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 127; }
     V factor;
-    explicit Scale16(int volume)
-        : factor(_mm_set1_epi16(static_cast<int16_t>(narrow ? std::abs(volume) << 9 : std::abs(volume))))
+    explicit Split16(int volume) : factor(_mm_set1_epi16(static_cast<int16_t>(std::abs(volume) << 9))) {}
+    void operator()(V sv, V &add, V &subtract) const
     {
+        const V above = _mm_max_epi16(sv, _mm_setzero_si128());
+        const V below = _mm_sub_epi16(above, sv);
+        add = _mm_mulhi_epu16(negative ? below : above, factor);
+        subtract = _mm_mulhi_epu16(negative ? above : below, factor);
     }
+};
+
+// Signed 16-bit samples times volume / 128, wrapped to 16 bits, for volumes up to 65535:
+// the quotient is taken from both halves of the 32-bit product of the magnitude.
+template <bool negative>
+struct Wide16 {
+    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 65535; }
+    V factor;
+    explicit Wide16(int volume) : factor(_mm_set1_epi16(static_cast<int16_t>(std::abs(volume)))) {}
     V operator()(V sv) const
     {
         const V zero = _mm_setzero_si128();
         const V magnitude = _mm_max_epi16(sv, _mm_sub_epi16(zero, sv));
-        V q = _mm_mulhi_epu16(magnitude, factor);
-        if constexpr (!narrow) {
-            q = _mm_or_si128(_mm_slli_epi16(q, 9), _mm_srli_epi16(_mm_mullo_epi16(magnitude, factor), 7));
-        }
+        const V q = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(magnitude, factor), 9),
+                                 _mm_srli_epi16(_mm_mullo_epi16(magnitude, factor), 7));
         return negate16_where(q, negative ? _mm_cmpgt_epi16(sv, zero) : _mm_srai_epi16(sv, 15));
     }
 };
@@ -160,19 +170,16 @@ struct Shift16 {
     }
 };
 
-template <bool negative>
-using Narrow16 = Scale16<true, negative>;
-template <bool negative>
-using Wide16 = Scale16<false, negative>;
-
 using Scales8 = ScaleList<Scale8<false>, Scale8<true>>;
 using ScalesU8 = ScaleList<Split8<false>, Split8<true>, Scale8<false>, Scale8<true>>;
-using Scales16 = ScaleList<Shift16, Narrow16<false>, Narrow16<true>, Wide16<false>, Wide16<true>>;
+using Scales16 = ScaleList<Shift16, Split16<false>, Split16<true>, Wide16<false>, Wide16<true>>;
 
 template <typename Scale>
 constexpr bool splits = false;
 template <bool negative>
 constexpr bool splits<Split8<negative>> = true;
+template <bool negative>
+constexpr bool splits<Split16<negative>> = true;
 #else
 using Scales8 = ScaleList<>;
 using ScalesU8 = ScaleList<>;
@@ -270,7 +277,14 @@ struct S16 {
         void many(int32_t i) const
             requires(!std::is_same_v<Scale, Plain>)
         {
-            const V r = _mm_adds_epi16(scale(native(s + 2 * i)), native(d + 2 * i));
+            V r;
+            if constexpr (splits<Scale>) {
+                V add, subtract;
+                scale(native(s + 2 * i), add, subtract);
+                r = _mm_subs_epi16(_mm_adds_epi16(native(d + 2 * i), add), subtract);
+            } else {
+                r = _mm_adds_epi16(scale(native(s + 2 * i)), native(d + 2 * i));
+            }
             store(d + 2 * i, msb_first ? swap16(r) : r);
         }
 #endif
