@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@ extern "C" {
 
 #include "ZEPT.h"
 #include "audio/ZEPT_sysaudio.h"
+#include "best_time.h"
 
 namespace {
 
@@ -173,37 +173,17 @@ const std::pair<const char *, uint16_t> mix_cases[] = {
 // Half volume, a power of two that the mixer scales by shifts, and one that it multiplies.
 constexpr int mix_volumes[] = {64, 100};
 
-std::string mix_name(const char *format, int volume)
+std::string mix_row(const char *format, int volume)
 {
-    return std::string("mix/") + format + " volume " + std::to_string(volume);
+    return std::string(format) + " volume " + std::to_string(volume);
 }
 
-// Runs a benchmark in several short repetitions; the table takes the best of them, for
-// ZEPT and its peers alike, so that a moment of noise on a shared machine does not count.
+// Several short repetitions, of which the table takes the best, for ZEPT and its peers alike.
 void repeat(benchmark::internal::Benchmark *b)
 {
     b->Repetitions(10)->MinTime(0.05);
 }
 
-// Keeps the least processor time per iteration of each benchmark's repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            auto [best, added] = seconds.emplace(run.run_name.function_name, time);
-            if (!added && time < best->second) {
-                best->second = time;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -220,14 +200,15 @@ int main(int argc, char **argv)
     }
     for (const auto &[name, format] : mix_cases) {
         for (int volume : mix_volumes) {
-            benchmark::RegisterBenchmark(mix_name(name, volume).c_str(), BM_mix, format, volume)->Apply(repeat);
+            benchmark::RegisterBenchmark(("mix/" + mix_row(name, volume)).c_str(), BM_mix, format, volume)
+                ->Apply(repeat);
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BestTimes best;
+    benchmark::RunSpecifiedBenchmarks(&best);
 
-    auto &t = reporter.seconds;
+    auto &t = best.seconds;
     const double copy = t["memcpy"];
     if (copy == 0.0) {
         return 0;
@@ -248,9 +229,9 @@ int main(int argc, char **argv)
     std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0)\n");
     for (const auto &[name, format] : mix_cases) {
         for (int volume : mix_volumes) {
-            const std::string row = mix_name(name, volume);
-            const double time = t[row];
-            std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str() + 4, time * 1e9 / mib, time / copy,
+            const std::string row = mix_row(name, volume);
+            const double time = t["mix/" + row];
+            std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib, time / copy,
                         time / copy <= 3.0 ? "" : "(above goal)");
         }
     }

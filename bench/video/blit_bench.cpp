@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ZEPT_blitdriver.h"
+#include "best_time.h"
 #include "ZEPT_error.h"
 
 namespace {
@@ -126,8 +126,7 @@ void memcpy_destination(benchmark::State &state)
     }
 }
 
-// Keeps the best nanoseconds per pixel, in processor time, of each benchmark's repetitions
-// for the table.
+// Repetitions that the table takes the best of.
 void repeat(benchmark::internal::Benchmark *b)
 {
     b->Iterations(iterations)->Repetitions(repetitions)->ComputeStatistics("min", [](const std::vector<double> &v) {
@@ -135,27 +134,6 @@ void repeat(benchmark::internal::Benchmark *b)
     });
 }
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns_per_pixel;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        std::vector<Run> aggregates;
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                aggregates.push_back(run);
-                continue;
-            }
-            const double ns = run.GetAdjustedCPUTime() / pixels;
-            auto [best, added] = ns_per_pixel.emplace(run.run_name.function_name, ns);
-            if (!added && ns < best->second) {
-                best->second = ns;
-            }
-        }
-        ConsoleReporter::ReportRuns(aggregates);
-    }
-};
 
 } // namespace
 
@@ -189,10 +167,10 @@ int main(int argc, char **argv)
     }
     benchmark::RegisterBenchmark("memcpy/destination", memcpy_destination)->Apply(repeat);
     benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    BestTimes best;
+    benchmark::RunSpecifiedBenchmarks(&best);
 
-    auto ns = [&](const std::string &name) { return collector.ns_per_pixel[name]; };
+    auto ns = [&](const std::string &name) { return best.seconds[name] * 1e9 / pixels; };
     std::printf("\n%-22s %10s %10s %14s\n", "loop (1024x768)", "ZEPT ns/px", "pixman", "pixman / ZEPT");
     for (const Case &c : cases) {
         const double zept = ns(std::string("zept/") + c.loop);
