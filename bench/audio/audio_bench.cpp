@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "ZEPT.h"
+#include "audio/ZEPT_mixer_c.h"
 #include "audio/ZEPT_sysaudio.h"
 #include "best_time.h"
 
@@ -114,8 +115,9 @@ void BM_swr(benchmark::State &state, Request r)
     swr_free(&swr);
 }
 
-void BM_mix(benchmark::State &state, uint16_t format, int volume)
+void BM_mix(benchmark::State &state, zept_audio::MixVectors form, uint16_t format, int volume)
 {
+    zept_audio::limit_mix_vectors(form);
     ZEPT_Init(ZEPT_INIT_AUDIO | ZEPT_INIT_NOPARACHUTE);
     ZEPT_OpenAudioDevice(format, format);
     const std::vector<uint8_t> src = random_bytes(mib);
@@ -125,6 +127,7 @@ void BM_mix(benchmark::State &state, uint16_t format, int volume)
         benchmark::ClobberMemory();
     }
     ZEPT_Quit();
+    zept_audio::limit_mix_vectors(zept_audio::mix_vectors_available());
 }
 
 struct FilterCase {
@@ -178,6 +181,23 @@ std::string mix_row(const char *format, int volume)
     return std::string(format) + " volume " + std::to_string(volume);
 }
 
+// The vector forms of the mixer that this processor has, from the widest, which
+// ZEPT_MixAudio takes, down to SSE2, which every x86-64 processor has.
+std::vector<std::pair<const char *, zept_audio::MixVectors>> mix_forms()
+{
+    std::vector<std::pair<const char *, zept_audio::MixVectors>> forms;
+    if (zept_audio::mix_vectors_available() >= zept_audio::MixVectors::avx2) {
+        forms.emplace_back("AVX2", zept_audio::MixVectors::avx2);
+    }
+    if (zept_audio::mix_vectors_available() >= zept_audio::MixVectors::sse2) {
+        forms.emplace_back("SSE2", zept_audio::MixVectors::sse2);
+    }
+    if (forms.empty()) {
+        forms.emplace_back("plain", zept_audio::MixVectors::none);
+    }
+    return forms;
+}
+
 // Several short repetitions, of which the table takes the best, for ZEPT and its peers alike.
 void repeat(benchmark::internal::Benchmark *b)
 {
@@ -198,10 +218,13 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("plan/ZEPT/") + c.name).c_str(), BM_plan, c.request)->Apply(repeat);
         benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request)->Apply(repeat);
     }
-    for (const auto &[name, format] : mix_cases) {
-        for (int volume : mix_volumes) {
-            benchmark::RegisterBenchmark(("mix/" + mix_row(name, volume)).c_str(), BM_mix, format, volume)
-                ->Apply(repeat);
+    for (const auto &[form_name, form] : mix_forms()) {
+        for (const auto &[name, format] : mix_cases) {
+            for (int volume : mix_volumes) {
+                benchmark::RegisterBenchmark(("mix/" + std::string(form_name) + "/" + mix_row(name, volume)).c_str(),
+                                             BM_mix, form, format, volume)
+                    ->Apply(repeat);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);
@@ -226,13 +249,16 @@ int main(int argc, char **argv)
         std::printf("  %-30s ZEPT %6.3f ms  swr %6.3f ms  %5.2fx [>= %.1f] %s\n", c.name, zept * 1e3, swr * 1e3,
                     swr / zept, c.goal, swr / zept >= c.goal ? "" : "(below goal)");
     }
-    std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0)\n");
-    for (const auto &[name, format] : mix_cases) {
-        for (int volume : mix_volumes) {
-            const std::string row = mix_row(name, volume);
-            const double time = t["mix/" + row];
-            std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib, time / copy,
-                        time / copy <= 3.0 ? "" : "(above goal)");
+    std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0), for each\n"
+                "vector form this processor has; ZEPT_MixAudio takes the first\n");
+    for (const auto &[form_name, form] : mix_forms()) {
+        for (const auto &[name, format] : mix_cases) {
+            for (int volume : mix_volumes) {
+                const std::string row = std::string(form_name) + " " + mix_row(name, volume);
+                const double time = t["mix/" + std::string(form_name) + "/" + mix_row(name, volume)];
+                std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib, time / copy,
+                            time / copy <= 3.0 ? "" : "(above goal)");
+            }
         }
     }
     return 0;

@@ -30,17 +30,27 @@ constexpr int32_t past()
     return 0;
 }
 
+// The whole blocks from the start, as far as the kernel's reach allows; returns the units
+// they cover.
+template <Blocked Kernel>
+int32_t walk_blocks(Kernel k, int32_t n)
+{
+    constexpr int32_t reach = Kernel::block + past<Kernel>();
+    int32_t i = 0;
+#pragma GCC unroll 2
+    for (; n - i >= reach; i += Kernel::block) {
+        k.many(i);
+    }
+    return i;
+}
+
 // Units 0 .. n-1 from the start: for filters that keep or shrink the data.
 template <typename Kernel>
 void walk_forward(Kernel k, int32_t n)
 {
     int32_t i = 0;
     if constexpr (Blocked<Kernel>) {
-        constexpr int32_t reach = Kernel::block + past<Kernel>();
-#pragma GCC unroll 2
-        for (; n - i >= reach; i += Kernel::block) {
-            k.many(i);
-        }
+        i = walk_blocks(k, n);
     }
     for (; i < n; ++i) {
         k.one(i);

@@ -8,6 +8,7 @@
 
 #include "ZEPT.h"
 #include "ZEPT_memory.h"
+#include "audio/ZEPT_mixer_c.h"
 #include "audio/ZEPT_sysaudio.h"
 #include "audio_reference.h"
 
@@ -97,9 +98,34 @@ TEST(AudioMix, VolumeZeroTouchesNothing)
     EXPECT_EQ(dst, (Bytes{9, 8, 7}));
 }
 
+// The model comparisons run once for each vector form the mixer can take here, from plain
+// steps up to the widest.
+class AudioMixForm : public ::testing::TestWithParam<zept_audio::MixVectors> {
+  protected:
+    void SetUp() override
+    {
+        if (GetParam() > zept_audio::mix_vectors_available()) {
+            GTEST_SKIP() << "this processor lacks the form";
+        }
+        zept_audio::limit_mix_vectors(GetParam());
+    }
+    void TearDown() override { zept_audio::limit_mix_vectors(zept_audio::MixVectors::avx2); }
+};
+
+std::string form_name(const ::testing::TestParamInfo<zept_audio::MixVectors> &form)
+{
+    constexpr const char *names[] = {"plain", "sse2", "avx2"};
+    return names[static_cast<int>(form.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AudioMixForm,
+                         ::testing::Values(zept_audio::MixVectors::none, zept_audio::MixVectors::sse2,
+                                           zept_audio::MixVectors::avx2),
+                         form_name);
+
 // Random buffers at every length up to a few blocks and every alignment, at the listed
 // volumes and a few beyond the range of the vector forms, with and without a device.
-TEST(AudioMix, MatchesTheModel)
+TEST_P(AudioMixForm, MatchesTheModel)
 {
     std::mt19937 random(1234);
     constexpr int volumes[] = {-300, -256, -255, -128, -127, -1, 0,     1,      64,     127,
@@ -115,9 +141,9 @@ TEST(AudioMix, MatchesTheModel)
                 ASSERT_EQ(ZEPT_OpenAudioDevice(format, format), 0);
             }
             for (int volume : volumes) {
-                for (uint32_t len = 0; len <= 70; ++len) {
-                    const size_t offset = random() % 16;
-                    Bytes dst(offset + len + 16), src(offset + len + 16);
+                for (uint32_t len = 0; len <= 100; ++len) {
+                    const size_t offset = random() % 32;
+                    Bytes dst(offset + len + 32), src(offset + len + 32);
                     for (size_t i = 0; i < dst.size(); ++i) {
                         dst[i] = static_cast<uint8_t>(random());
                         src[i] = static_cast<uint8_t>(random());
@@ -163,7 +189,7 @@ TEST(AudioDevice, OpenFailsCleanlyWithoutMemory)
 // Every source sample against random destinations, at the volumes where the ways of scaling
 // change and at every whole halving, so that each magnitude and sign of the product meets
 // the model.
-TEST(AudioMix, MatchesTheModelForEverySourceSample)
+TEST_P(AudioMixForm, MatchesTheModelForEverySourceSample)
 {
     std::mt19937 random(77);
     constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127, -64, -3,
