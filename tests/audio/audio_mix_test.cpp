@@ -109,7 +109,12 @@ class AudioMixForm : public ::testing::TestWithParam<zept_audio::MixVectors> {
         }
         zept_audio::limit_mix_vectors(GetParam());
     }
-    void TearDown() override { zept_audio::limit_mix_vectors(zept_audio::MixVectors::avx2); }
+    // Also shuts down what a failed assertion left up, so that the next test starts clean.
+    void TearDown() override
+    {
+        ZEPT_Quit();
+        zept_audio::limit_mix_vectors(zept_audio::mix_vectors_available());
+    }
 };
 
 std::string form_name(const ::testing::TestParamInfo<zept_audio::MixVectors> &form)
