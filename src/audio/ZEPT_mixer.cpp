@@ -32,19 +32,20 @@ struct Sse2 {
 
 using Mixer = void (*)(uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
 
-// The mixers of one form; the plain form has no scales.
-template <typename Scales8, typename ScalesU8, typename Scales16>
+// The mixers of one form, from its lists of scales for signed and unsigned 8-bit and for
+// 16-bit samples; the plain form has empty lists.
+template <typename ListS8, typename ListU8, typename List16>
 Mixer mixer_for(uint16_t format)
 {
     switch (format) {
     case ZEPT_SAMPLE_U8:
-        return mix<MixU8, 1, ScalesU8>;
+        return mix<MixU8, 1, ListU8>;
     case ZEPT_SAMPLE_S8:
-        return mix<MixS8, 1, Scales8>;
+        return mix<MixS8, 1, ListS8>;
     case ZEPT_SAMPLE_S16LSB:
-        return mix<S16<false>::Mix, 2, Scales16>;
+        return mix<S16<false>::Mix, 2, List16>;
     case ZEPT_SAMPLE_S16MSB:
-        return mix<S16<true>::Mix, 2, Scales16>;
+        return mix<S16<true>::Mix, 2, List16>;
     default:
         return nullptr;
     }
