@@ -176,9 +176,9 @@ const std::pair<const char *, uint16_t> mix_cases[] = {
 // Half volume, a power of two that the mixer scales by shifts, and one that it multiplies.
 constexpr int mix_volumes[] = {64, 100};
 
-std::string mix_row(const char *format, int volume)
+std::string mix_row(const char *form, const char *format, int volume)
 {
-    return std::string(format) + " volume " + std::to_string(volume);
+    return std::string(form) + " " + format + " volume " + std::to_string(volume);
 }
 
 // The vector forms of the mixer that this processor has, from the widest, which
@@ -221,8 +221,8 @@ int main(int argc, char **argv)
     for (const auto &[form_name, form] : mix_forms()) {
         for (const auto &[name, format] : mix_cases) {
             for (int volume : mix_volumes) {
-                benchmark::RegisterBenchmark(("mix/" + std::string(form_name) + "/" + mix_row(name, volume)).c_str(),
-                                             BM_mix, form, format, volume)
+                benchmark::RegisterBenchmark(("mix/" + mix_row(form_name, name, volume)).c_str(), BM_mix, form, format,
+                                             volume)
                     ->Apply(repeat);
             }
         }
@@ -251,11 +251,11 @@ int main(int argc, char **argv)
     }
     std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0), for each\n"
                 "vector form this processor has; ZEPT_MixAudio takes the first\n");
-    for (const auto &[form_name, form] : mix_forms()) {
+    for (const auto &form : mix_forms()) {
         for (const auto &[name, format] : mix_cases) {
             for (int volume : mix_volumes) {
-                const std::string row = std::string(form_name) + " " + mix_row(name, volume);
-                const double time = t["mix/" + std::string(form_name) + "/" + mix_row(name, volume)];
+                const std::string row = mix_row(form.first, name, volume);
+                const double time = t["mix/" + row];
                 std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib, time / copy,
                             time / copy <= 3.0 ? "" : "(above goal)");
             }
