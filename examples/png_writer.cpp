@@ -46,7 +46,8 @@ bool write_png_surface(const std::string &path, const ZEPT_Surface &surface)
                 std::memcpy(&value, p, 4);
             }
             *out++ = static_cast<uint8_t>(((value & f.red_mask) >> f.red_shift) << f.red_loss);
-            *out++ = static_cast<uint8_t>(((value & f.green_mask) >> f.green_shift) << f.green_loss);
+            *out++ =
+                static_cast<uint8_t>(((value & f.green_mask) >> f.green_shift) << f.green_loss);
             *out++ = static_cast<uint8_t>(((value & f.blue_mask) >> f.blue_shift) << f.blue_loss);
         }
     }

@@ -7,8 +7,8 @@ int main()
 {
     using Step = bool (*)();
     // New steps go between bring-up and take-down.
-    constexpr Step steps[] = {tour_subsystems, tour_blits, tour_audio, tour_joystick,
-                              tour_video, tour_threads, tour_quit};
+    constexpr Step steps[] = {tour_subsystems, tour_blits,   tour_audio, tour_joystick,
+                              tour_video,      tour_threads, tour_quit};
     for (Step step : steps) {
         if (!step()) {
             std::printf("The tour stopped at a failed step.\n");

@@ -79,21 +79,26 @@ bool tour_audio()
     // The first voice: A4, unsigned 8-bit mono at 11025 Hz.
     const auto frames = static_cast<int32_t>(src_rate * seconds);
     ZEPT_AudioCVT cvt;
-    if (ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, 1, src_rate, ZEPT_SAMPLE_S16LSB, dst_channels, dst_rate) != 1) {
+    if (ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, 1, src_rate, ZEPT_SAMPLE_S16LSB, dst_channels,
+                           dst_rate) != 1) {
         std::printf("ZEPT_BuildAudioCVT built no plan: %s\n", ZEPT_GetError());
         return false;
     }
-    std::printf("Audio: a plan from unsigned 8-bit mono at %d Hz to signed 16-bit stereo at %d Hz:\n",
-                src_rate, dst_rate);
+    std::printf(
+        "Audio: a plan from unsigned 8-bit mono at %d Hz to signed 16-bit stereo at %d Hz:\n",
+        src_rate, dst_rate);
     for (int i = 0; i < cvt.filter_index; ++i) {
         std::printf("  %d. %s\n", i + 1, filter_name(cvt.filters[i]));
     }
-    std::printf("  len_multiplier %d, len_ratio %.2f\n", static_cast<int>(cvt.len_multiplier), cvt.len_ratio);
+    std::printf("  len_multiplier %d, len_ratio %.2f\n", static_cast<int>(cvt.len_multiplier),
+                cvt.len_ratio);
 
-    std::vector<uint8_t> buffer(static_cast<size_t>(frames) * static_cast<size_t>(cvt.len_multiplier));
+    std::vector<uint8_t> buffer(static_cast<size_t>(frames) *
+                                static_cast<size_t>(cvt.len_multiplier));
     for (int32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / src_rate;
-        buffer[i] = static_cast<uint8_t>(std::lround(128 + 90 * envelope(t) * std::sin(2 * pi * 440 * t)));
+        buffer[i] =
+            static_cast<uint8_t>(std::lround(128 + 90 * envelope(t) * std::sin(2 * pi * 440 * t)));
     }
     cvt.buf = buffer.data();
     cvt.len = frames;
@@ -101,7 +106,8 @@ bool tour_audio()
         std::printf("ZEPT_ConvertAudio failed: %s\n", ZEPT_GetError());
         return false;
     }
-    std::printf("  converted %d bytes into %d bytes\n", static_cast<int>(cvt.len), static_cast<int>(cvt.len_converted));
+    std::printf("  converted %d bytes into %d bytes\n", static_cast<int>(cvt.len),
+                static_cast<int>(cvt.len_converted));
 
     // The second voice: E5 in the converted format, mixed in at half volume through a device
     // that plays signed 16-bit MSB first and takes the application's LSB-first samples.
@@ -113,7 +119,8 @@ bool tour_audio()
     std::vector<uint8_t> voice(out_bytes);
     for (uint32_t i = 0; i + 1 < out_bytes; i += 2) {
         const double t = static_cast<double>(i / (2 * dst_channels)) / dst_rate;
-        const auto sample = static_cast<int16_t>(std::lround(20000 * envelope(t) * std::sin(2 * pi * 659.25 * t)));
+        const auto sample =
+            static_cast<int16_t>(std::lround(20000 * envelope(t) * std::sin(2 * pi * 659.25 * t)));
         voice[i] = static_cast<uint8_t>(sample & 0xFF);
         voice[i + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
     }
@@ -126,6 +133,7 @@ bool tour_audio()
         std::printf("Could not write %s\n", path);
         return false;
     }
-    std::printf("  wrote %s (%.1f s, %d Hz, %d channels, 16 bits)\n", path, seconds, dst_rate, dst_channels);
+    std::printf("  wrote %s (%.1f s, %d Hz, %d channels, 16 bits)\n", path, seconds, dst_rate,
+                dst_channels);
     return true;
 }

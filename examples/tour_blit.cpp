@@ -92,7 +92,8 @@ bool tour_blits()
     // A grey ramp behind everything, so that keys and blends show.
     ZEPT_Color ramp_colors[256];
     for (int v = 0; v < 256; ++v) {
-        ramp_colors[v] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v), 0};
+        ramp_colors[v] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v),
+                          static_cast<uint8_t>(255 - v), 0};
     }
     ZEPT_Palette ramp_palette{256, ramp_colors};
     ZEPT_PixelFormat ramp_format = ZEPT_FormatFromMasks(8, 0, 0, 0, 0, &ramp_palette);
@@ -121,10 +122,11 @@ bool tour_blits()
     const Depth depths[] = {{"blit-16.png", 16, 0xF800, 0x07E0, 0x001F, 0},
                             {"blit-24.png", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
                             {"blit-32.png", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
-    std::printf("Blits of an indexed picture (top) and a 1-bit bitmap (bottom): plain, keyed, blended:\n");
+    std::printf(
+        "Blits of an indexed picture (top) and a 1-bit bitmap (bottom): plain, keyed, blended:\n");
     for (const Depth &depth : depths) {
-        ZEPT_PixelFormat format =
-            ZEPT_FormatFromMasks(depth.bits, depth.red, depth.green, depth.blue, depth.alpha, nullptr);
+        ZEPT_PixelFormat format = ZEPT_FormatFromMasks(depth.bits, depth.red, depth.green,
+                                                       depth.blue, depth.alpha, nullptr);
         SurfacePtr screen = make_surface(width, height, &format);
         if (!screen || !blit(*ramp, *screen, ZEPT_BLIT_COPY, 0, 0)) {
             return false;

@@ -12,8 +12,10 @@ void print_subsystems()
         uint32_t flag;
         const char *name;
     };
-    constexpr Named subsystems[] = {{ZEPT_INIT_VIDEO, "video"}, {ZEPT_INIT_AUDIO, "audio"},
-                                    {ZEPT_INIT_TIMER, "timer"}, {ZEPT_INIT_JOYSTICK, "joystick"},
+    constexpr Named subsystems[] = {{ZEPT_INIT_VIDEO, "video"},
+                                    {ZEPT_INIT_AUDIO, "audio"},
+                                    {ZEPT_INIT_TIMER, "timer"},
+                                    {ZEPT_INIT_JOYSTICK, "joystick"},
                                     {ZEPT_INIT_CDROM, "cd-rom"}};
     std::printf("  up:");
     for (const Named &subsystem : subsystems) {

@@ -61,7 +61,8 @@ bool hand_work_over()
         std::printf("  could not start the worker: %s\n", ZEPT_GetError());
         return false;
     }
-    std::printf("Threads: a worker squares numbers handed over through a mutex and a condition variable\n");
+    std::printf(
+        "Threads: a worker squares numbers handed over through a mutex and a condition variable\n");
     ZEPT_mutexP(box.mutex);
     for (int n = 2; n <= 5; ++n) {
         box.request = n;
@@ -78,7 +79,8 @@ bool hand_work_over()
     uint32_t id = ZEPT_GetThreadID(worker);
     int handled = 0;
     ZEPT_WaitThread(worker, &handled);
-    std::printf("  the worker (thread %08x) handled %d requests\n", static_cast<unsigned>(id), handled);
+    std::printf("  the worker (thread %08x) handled %d requests\n", static_cast<unsigned>(id),
+                handled);
     ZEPT_DestroyCond(box.changed);
     ZEPT_DestroyMutex(box.mutex);
     return handled == 4;
@@ -99,7 +101,8 @@ bool run_a_timer()
         while (ticker.count == seen) {
             ZEPT_CondWait(ticker.fired, ticker.mutex);
         }
-        std::printf("  fired, about %u ms after it was added\n", static_cast<unsigned>(ZEPT_GetTicks() - start));
+        std::printf("  fired, about %u ms after it was added\n",
+                    static_cast<unsigned>(ZEPT_GetTicks() - start));
     }
     ZEPT_mutexV(ticker.mutex);
     ZEPT_DestroyCond(ticker.fired);

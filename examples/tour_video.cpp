@@ -15,7 +15,7 @@ namespace {
 void draw_frame(ZEPT_YUVOverlay *overlay)
 {
     // Y, U, V of white, yellow, cyan, green, magenta, red, blue, black.
-    constexpr uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
+    constexpr uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146},  {170, 166, 16},
                                     {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
                                     {41, 240, 110},  {16, 128, 128}};
     const int32_t w = overlay->w;

@@ -28,25 +28,25 @@ typedef void (*ZEPT_AudioFilter)(struct ZEPT_AudioCVT *cvt, uint16_t format);
 /* A conversion plan. The caller owns it, builds it with ZEPT_BuildAudioCVT and runs it with
  * ZEPT_ConvertAudio over buf, which must hold len * len_multiplier bytes. */
 typedef struct ZEPT_AudioCVT {
-    int32_t needed;          /* 1 if the plan holds a filter */
-    uint16_t src_format;     /* format of the input */
-    uint16_t dst_format;     /* format of the output */
-    double rate_step;        /* input samples per output sample, for ZEPT_RateSLOW */
-    uint8_t *buf;            /* input on entry, output afterwards */
-    int32_t len;             /* input length in bytes */
-    int32_t len_converted;   /* length of the data now in buf */
-    int32_t len_multiplier;  /* buf holds len * len_multiplier bytes */
-    double len_ratio;        /* output length / input length */
+    int32_t needed;               /* 1 if the plan holds a filter */
+    uint16_t src_format;          /* format of the input */
+    uint16_t dst_format;          /* format of the output */
+    double rate_step;             /* input samples per output sample, for ZEPT_RateSLOW */
+    uint8_t *buf;                 /* input on entry, output afterwards */
+    int32_t len;                  /* input length in bytes */
+    int32_t len_converted;        /* length of the data now in buf */
+    int32_t len_multiplier;       /* buf holds len * len_multiplier bytes */
+    double len_ratio;             /* output length / input length */
     ZEPT_AudioFilter filters[10]; /* in running order, ended by null */
-    int32_t filter_index;    /* filters in the plan; while running, the running one */
+    int32_t filter_index;         /* filters in the plan; while running, the running one */
 } ZEPT_AudioCVT;
 
 /* Fills cvt with the plan from one format, channel count and rate to another: 1 if a
  * conversion is needed, 0 if not. A request that would need more than 9 filters (or never
  * ends: a source of 0 channels, a rate of 0) is refused with -1 and a message, and leaves
  * an empty plan. */
-int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels,
-                       int src_rate, uint16_t dst_format, uint8_t dst_channels, int dst_rate);
+int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels, int src_rate,
+                       uint16_t dst_format, uint8_t dst_channels, int dst_rate);
 /* Runs the plan over buf: 0, or -1 with a message when buf is null or when a filter refused
  * its data and ended the chain before the end of the plan (ZEPT_RateSLOW below). The
  * output is len_converted bytes at buf. */

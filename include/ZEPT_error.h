@@ -3,9 +3,7 @@
 
 #include "ZEPT_begin.h"
 
-typedef enum ZEPT_errorcode {
-    ZEPT_OUT_OF_MEMORY = 0
-} ZEPT_errorcode;
+typedef enum ZEPT_errorcode { ZEPT_OUT_OF_MEMORY = 0 } ZEPT_errorcode;
 
 /* Stores the message of the latest failure of the calling thread (printf-style). */
 void ZEPT_SetError(const char *fmt, ...)

@@ -23,9 +23,9 @@ enum {
 #define ZEPT_JOYAXIS_MASK ZEPT_EVENTMASK(ZEPT_EVT_JOYAXIS)
 #define ZEPT_JOYBALL_MASK ZEPT_EVENTMASK(ZEPT_EVT_JOYBALL)
 #define ZEPT_JOYHAT_MASK ZEPT_EVENTMASK(ZEPT_EVT_JOYHAT)
-#define ZEPT_JOYBUTTON_MASK \
+#define ZEPT_JOYBUTTON_MASK                                                                        \
     (ZEPT_EVENTMASK(ZEPT_EVT_JOYBUTTON_DOWN) | ZEPT_EVENTMASK(ZEPT_EVT_JOYBUTTON_UP))
-#define ZEPT_JOYEVENT_MASK \
+#define ZEPT_JOYEVENT_MASK                                                                         \
     (ZEPT_JOYAXIS_MASK | ZEPT_JOYBALL_MASK | ZEPT_JOYHAT_MASK | ZEPT_JOYBUTTON_MASK)
 #define ZEPT_QUIT_MASK ZEPT_EVENTMASK(ZEPT_EVT_QUIT)
 #define ZEPT_RESIZE_MASK ZEPT_EVENTMASK(ZEPT_EVT_RESIZE) /* 0x00010000 */
@@ -33,8 +33,8 @@ enum {
 
 /* The variants of the 20-byte event record; byte 0 is always the type. */
 typedef struct ZEPT_ActiveEvent {
-    uint8_t type; /* ZEPT_EVT_ACTIVE */
-    uint8_t gain; /* 0 lost, otherwise gained */
+    uint8_t type;  /* ZEPT_EVT_ACTIVE */
+    uint8_t gain;  /* 0 lost, otherwise gained */
     uint8_t state; /* the application-state bits that changed */
 } ZEPT_ActiveEvent;
 
@@ -69,8 +69,8 @@ typedef struct ZEPT_JoyButtonEvent {
 
 typedef struct ZEPT_ResizeEvent {
     uint8_t type; /* ZEPT_EVT_RESIZE */
-    int32_t w; /* bytes 4 to 7 */
-    int32_t h; /* bytes 8 to 11 */
+    int32_t w;    /* bytes 4 to 7 */
+    int32_t h;    /* bytes 8 to 11 */
 } ZEPT_ResizeEvent;
 
 typedef struct ZEPT_QuitEvent {

@@ -16,11 +16,11 @@ typedef struct ZEPT_Version {
 } ZEPT_Version;
 
 /* Fills a ZEPT_Version with the version the application is compiled against. */
-#define ZEPT_VERSION(v)                 \
-    do {                                \
-        (v)->major = ZEPT_MAJOR_VERSION; \
-        (v)->minor = ZEPT_MINOR_VERSION; \
-        (v)->patch = ZEPT_PATCHLEVEL;    \
+#define ZEPT_VERSION(v)                                                                            \
+    do {                                                                                           \
+        (v)->major = ZEPT_MAJOR_VERSION;                                                           \
+        (v)->minor = ZEPT_MINOR_VERSION;                                                           \
+        (v)->patch = ZEPT_PATCHLEVEL;                                                              \
     } while (0)
 
 /* The version of the library that was linked; the record is read-only and never freed. */

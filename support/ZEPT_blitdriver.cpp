@@ -113,11 +113,13 @@ extern "C" uint8_t *ZEPT_MapPalette(const ZEPT_Palette *palette, int32_t entries
                       dst->bytes_per_pixel);
         return nullptr;
     }
-    auto *table = static_cast<uint8_t *>(alloc_or_error(static_cast<std::size_t>(bytes) * entries + 1));
+    auto *table =
+        static_cast<uint8_t *>(alloc_or_error(static_cast<std::size_t>(bytes) * entries + 1));
     if (table == nullptr) {
         return nullptr;
     }
-    const int32_t count = palette != nullptr && palette->colors != nullptr ? palette->color_count : 0;
+    const int32_t count =
+        palette != nullptr && palette->colors != nullptr ? palette->color_count : 0;
     for (int32_t v = 0; v < entries; ++v) {
         const ZEPT_Color color = v < count ? palette->colors[v] : ZEPT_Color{0, 0, 0, 0};
         const uint32_t pixel = uint32_t{color.r} >> dst->red_loss << dst->red_shift |
@@ -187,10 +189,10 @@ extern "C" bool ZEPT_FillBlitParams(const ZEPT_Surface *src, int32_t sx, int32_t
         return false;
     }
     const int32_t dst_bytes = dst->format->bytes_per_pixel;
-    const auto *src_pixels = static_cast<const uint8_t *>(src->pixels) +
-                             int64_t{sy} * src->pitch + (bitmap ? sx / 8 : sx);
-    auto *dst_pixels = static_cast<uint8_t *>(dst->pixels) + int64_t{dy} * dst->pitch +
-                       int64_t{dx} * dst_bytes;
+    const auto *src_pixels = static_cast<const uint8_t *>(src->pixels) + int64_t{sy} * src->pitch +
+                             (bitmap ? sx / 8 : sx);
+    auto *dst_pixels =
+        static_cast<uint8_t *>(dst->pixels) + int64_t{dy} * dst->pitch + int64_t{dx} * dst_bytes;
     *info = ZEPT_BlitParams{src_pixels,
                             w,
                             h,

@@ -13,8 +13,8 @@ extern "C" {
 // A format of bits_per_pixel (1 or 8: indexed, with the given palette; 15 or 16: 2 bytes;
 // 24: 3 bytes; 32: 4 bytes) whose shifts and losses follow from the masks.
 ZEPT_PixelFormat ZEPT_FormatFromMasks(uint8_t bits_per_pixel, uint32_t red_mask,
-                                      uint32_t green_mask, uint32_t blue_mask,
-                                      uint32_t alpha_mask, ZEPT_Palette *palette);
+                                      uint32_t green_mask, uint32_t blue_mask, uint32_t alpha_mask,
+                                      ZEPT_Palette *palette);
 
 // A surface of zeroed pixels in format, which the caller keeps alive and unchanged while
 // the surface lives; rows are padded to 4 bytes. Null with a message on failure.

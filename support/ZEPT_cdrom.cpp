@@ -6,6 +6,4 @@ extern "C" int ZEPT_CDROMInit(void)
     return 0;
 }
 
-extern "C" void ZEPT_CDROMQuit(void)
-{
-}
+extern "C" void ZEPT_CDROMQuit(void) {}

@@ -7,7 +7,7 @@
 namespace {
 constexpr int message_capacity = 1024;
 thread_local char message[message_capacity];
-}
+} // namespace
 
 extern "C" void ZEPT_SetError(const char *fmt, ...)
 {

@@ -16,7 +16,10 @@ struct Queue {
     int head = 0; // oldest event
     int size = 0;
 
-    ZEPT_Event &at(int i) { return ring[(head + i) % queue_capacity]; }
+    ZEPT_Event &at(int i)
+    {
+        return ring[(head + i) % queue_capacity];
+    }
 
     // Removes the event at position i, keeping the order of the others.
     void remove(int i)

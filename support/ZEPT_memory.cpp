@@ -6,7 +6,7 @@
 namespace {
 // -1 disarmed; otherwise the number of allocations still allowed to succeed.
 std::atomic<int> allocations_before_failure{-1};
-}
+} // namespace
 
 extern "C" void *ZEPT_malloc(std::size_t size)
 {

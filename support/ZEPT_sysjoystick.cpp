@@ -51,8 +51,7 @@ void play(ZEPT_Joystick *joystick, const ZEPT_VirtualReport &report)
         return;
     case ZEPT_VIRTUAL_BUTTON:
         if (has(joystick->numbuttons)) {
-            ZEPT_PrivateJoystickButton(joystick, report.number,
-                                       static_cast<uint8_t>(report.value));
+            ZEPT_PrivateJoystickButton(joystick, report.number, static_cast<uint8_t>(report.value));
         }
         return;
     }
@@ -81,9 +80,7 @@ extern "C" const char *ZEPT_SYS_JoystickName(int device_index)
     return devices[device_index].name;
 }
 
-extern "C" void ZEPT_SYS_JoystickQuit(void)
-{
-}
+extern "C" void ZEPT_SYS_JoystickQuit(void) {}
 
 extern "C" int ZEPT_SYS_JoystickOpen(ZEPT_Joystick *joystick)
 {

@@ -30,7 +30,8 @@ extern "C" ZEPT_Thread *ZEPT_CreateThread(int (*fn)(void *), void *data)
         free_thread(thread);
         return nullptr;
     }
-    thread->threadid = static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(&thread->handle->pr_Task));
+    thread->threadid =
+        static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(&thread->handle->pr_Task));
     return thread;
 }
 

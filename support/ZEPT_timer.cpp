@@ -112,7 +112,8 @@ extern "C" void ZEPT_ThreadedTimerCheck(void)
     ZEPT_mutexV(timer_lock);
 }
 
-extern "C" ZEPT_TimerID ZEPT_AddTimer(uint32_t interval, ZEPT_NewTimerCallback callback, void *param)
+extern "C" ZEPT_TimerID ZEPT_AddTimer(uint32_t interval, ZEPT_NewTimerCallback callback,
+                                      void *param)
 {
     if (threaded.load(std::memory_order_relaxed) == 0 || timer_lock == nullptr) {
         ZEPT_SetError("You must call ZEPT_Init(ZEPT_INIT_TIMER) first");

@@ -68,7 +68,8 @@ int display_sw(ZEPT_VideoDevice *, ZEPT_YUVOverlay *overlay, ZEPT_Rect *dstrect)
 {
     const ZEPT_YUVOverlayData &data = *overlay->hwdata;
     ZEPT_Surface &display = *data.display;
-    const ZEPT_Rect rect = dstrect != nullptr ? *dstrect : ZEPT_Rect{0, 0, display.width, display.height};
+    const ZEPT_Rect rect =
+        dstrect != nullptr ? *dstrect : ZEPT_Rect{0, 0, display.width, display.height};
     const int32_t x0 = std::max(rect.x, 0);
     const int32_t y0 = std::max(rect.y, 0);
     const int64_t x1 = std::min(int64_t{rect.x} + rect.w, int64_t{display.width});

@@ -78,7 +78,8 @@ struct Request {
 void BM_plan(benchmark::State &state, Request r)
 {
     ZEPT_AudioCVT cvt;
-    ZEPT_BuildAudioCVT(&cvt, r.src_format, r.src_channels, r.src_rate, r.dst_format, r.dst_channels, r.dst_rate);
+    ZEPT_BuildAudioCVT(&cvt, r.src_format, r.src_channels, r.src_rate, r.dst_format, r.dst_channels,
+                       r.dst_rate);
     run_plan(state, cvt);
 }
 
@@ -167,11 +168,15 @@ const PlanCase plan_cases[] = {
     {"S16 stereo to U8 stereo", {ZEPT_SAMPLE_S16LSB, 2, 44100, ZEPT_SAMPLE_U8, 2, 44100}, 2.0},
     {"S16 stereo to S16 mono", {ZEPT_SAMPLE_S16LSB, 2, 44100, ZEPT_SAMPLE_S16LSB, 1, 44100}, 2.0},
     {"U8 mono to S16 stereo", {ZEPT_SAMPLE_U8, 1, 44100, ZEPT_SAMPLE_S16LSB, 2, 44100}, 1.5},
-    {"S16 stereo 44100 to 22050 Hz", {ZEPT_SAMPLE_S16LSB, 2, 44100, ZEPT_SAMPLE_S16LSB, 2, 22050}, 2.0},
+    {"S16 stereo 44100 to 22050 Hz",
+     {ZEPT_SAMPLE_S16LSB, 2, 44100, ZEPT_SAMPLE_S16LSB, 2, 22050},
+     2.0},
 };
 
-const std::pair<const char *, uint16_t> mix_cases[] = {
-    {"S16LSB", ZEPT_SAMPLE_S16LSB}, {"S16MSB", ZEPT_SAMPLE_S16MSB}, {"U8", ZEPT_SAMPLE_U8}, {"S8", ZEPT_SAMPLE_S8}};
+const std::pair<const char *, uint16_t> mix_cases[] = {{"S16LSB", ZEPT_SAMPLE_S16LSB},
+                                                       {"S16MSB", ZEPT_SAMPLE_S16MSB},
+                                                       {"U8", ZEPT_SAMPLE_U8},
+                                                       {"S8", ZEPT_SAMPLE_S8}};
 
 // Half volume, a power of two that the mixer scales by shifts, and one that it multiplies.
 constexpr int mix_volumes[] = {64, 100};
@@ -204,25 +209,28 @@ void repeat(benchmark::internal::Benchmark *b)
     b->Repetitions(10)->MinTime(0.05);
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::RegisterBenchmark("memcpy", BM_memcpy)->Apply(repeat);
     for (const FilterCase &c : filter_cases) {
-        benchmark::RegisterBenchmark((std::string("filter/") + c.name).c_str(), BM_filter, c.filter, c.format, c.step)
+        benchmark::RegisterBenchmark((std::string("filter/") + c.name).c_str(), BM_filter, c.filter,
+                                     c.format, c.step)
             ->Apply(repeat);
     }
     for (const PlanCase &c : plan_cases) {
-        benchmark::RegisterBenchmark((std::string("plan/ZEPT/") + c.name).c_str(), BM_plan, c.request)->Apply(repeat);
-        benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request)->Apply(repeat);
+        benchmark::RegisterBenchmark((std::string("plan/ZEPT/") + c.name).c_str(), BM_plan,
+                                     c.request)
+            ->Apply(repeat);
+        benchmark::RegisterBenchmark((std::string("plan/swr/") + c.name).c_str(), BM_swr, c.request)
+            ->Apply(repeat);
     }
     for (const auto &[form_name, form] : mix_forms()) {
         for (const auto &[name, format] : mix_cases) {
             for (int volume : mix_volumes) {
-                benchmark::RegisterBenchmark(("mix/" + mix_row(form_name, name, volume)).c_str(), BM_mix, form, format,
-                                             volume)
+                benchmark::RegisterBenchmark(("mix/" + mix_row(form_name, name, volume)).c_str(),
+                                             BM_mix, form, format, volume)
                     ->Apply(repeat);
             }
         }
@@ -236,28 +244,32 @@ int main(int argc, char **argv)
     if (copy == 0.0) {
         return 0;
     }
-    std::printf("\nFilters in place on 1 MiB of input: throughput relative to memcpy of the same bytes (goal >= 0.30)\n");
+    std::printf("\nFilters in place on 1 MiB of input: throughput relative to memcpy of the same "
+                "bytes (goal >= 0.30)\n");
     for (const FilterCase &c : filter_cases) {
         const double time = t[std::string("filter/") + c.name];
-        std::printf("  %-30s %6.3f ns/input byte  %5.2fx %s\n", c.name, time * 1e9 / mib, copy / time,
-                    copy / time >= 0.3 ? "" : "(below goal)");
+        std::printf("  %-30s %6.3f ns/input byte  %5.2fx %s\n", c.name, time * 1e9 / mib,
+                    copy / time, copy / time >= 0.3 ? "" : "(below goal)");
     }
-    std::printf("\nWhole plans on 1 MiB of input: throughput relative to libswresample (goal in brackets)\n");
+    std::printf("\nWhole plans on 1 MiB of input: throughput relative to libswresample (goal in "
+                "brackets)\n");
     for (const PlanCase &c : plan_cases) {
         const double zept = t[std::string("plan/ZEPT/") + c.name];
         const double swr = t[std::string("plan/swr/") + c.name];
-        std::printf("  %-30s ZEPT %6.3f ms  swr %6.3f ms  %5.2fx [>= %.1f] %s\n", c.name, zept * 1e3, swr * 1e3,
-                    swr / zept, c.goal, swr / zept >= c.goal ? "" : "(below goal)");
+        std::printf("  %-30s ZEPT %6.3f ms  swr %6.3f ms  %5.2fx [>= %.1f] %s\n", c.name,
+                    zept * 1e3, swr * 1e3, swr / zept, c.goal,
+                    swr / zept >= c.goal ? "" : "(below goal)");
     }
-    std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= 3.0), for each\n"
+    std::printf("\nZEPT_MixAudio on 1 MiB: time relative to memcpy of the same bytes (goal <= "
+                "3.0), for each\n"
                 "vector form this processor has; ZEPT_MixAudio takes the first\n");
     for (const auto &form : mix_forms()) {
         for (const auto &[name, format] : mix_cases) {
             for (int volume : mix_volumes) {
                 const std::string row = mix_row(form.first, name, volume);
                 const double time = t["mix/" + row];
-                std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib, time / copy,
-                            time / copy <= 3.0 ? "" : "(above goal)");
+                std::printf("  %-30s %6.3f ns/byte  %5.2fx %s\n", row.c_str(), time * 1e9 / mib,
+                            time / copy, time / copy <= 3.0 ? "" : "(above goal)");
             }
         }
     }

@@ -93,7 +93,11 @@ double sleeps()
 struct SleepCounter {
     benchmark::State &state;
     double start = sleeps();
-    ~SleepCounter() { state.counters["sleeps"] = benchmark::Counter(sleeps() - start, benchmark::Counter::kAvgIterations); }
+    ~SleepCounter()
+    {
+        state.counters["sleeps"] =
+            benchmark::Counter(sleeps() - start, benchmark::Counter::kAvgIterations);
+    }
 };
 
 // Ping-pong: the partner answers every turn; a round trip is two hand-overs.
@@ -182,8 +186,14 @@ void after_a_thread(benchmark::State &state)
     pair(state);
 }
 
-int return_at_once(void *) { return 0; }
-void *return_at_once_pthread(void *) { return nullptr; }
+int return_at_once(void *)
+{
+    return 0;
+}
+void *return_at_once_pthread(void *)
+{
+    return nullptr;
+}
 
 void ZEPT_create_wait(benchmark::State &state)
 {
@@ -203,7 +213,7 @@ void pthread_create_join(benchmark::State &state)
 
 // Keeps each run's time per iteration, to print the ratios afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> nanoseconds;
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -226,25 +236,36 @@ int main(int argc, char **argv)
         void (*peer_fn)(benchmark::State &);
     };
     const Pair pairs[] = {
-        {"mutex pair, outermost", "ZEPT_mutexP/V", ZEPT_mutex_pair, "pthread recursive", pthread_pair<PTHREAD_MUTEX_RECURSIVE>},
-        {"mutex pair, nested", "ZEPT_mutexP/V nested", ZEPT_mutex_pair_nested, "pthread recursive nested",
-         pthread_recursive_pair_nested},
-        {"semaphore pair", "ZEPT_SemWait/Post", ZEPT_sem_pair, "pthread plain", pthread_pair<PTHREAD_MUTEX_NORMAL>},
-        {"cond ping-pong round trip", "ZEPT_Cond", ZEPT_cond_ping_pong, "std::condition_variable", std_cond_ping_pong},
-        {"thread create and wait", "ZEPT_CreateThread/WaitThread", ZEPT_create_wait, "pthread_create/join",
-         pthread_create_join},
-        {"mutex pair, after a thread", "ZEPT_mutexP/V after a thread", after_a_thread<ZEPT_mutex_pair>,
-         "pthread recursive after a thread", after_a_thread<pthread_pair<PTHREAD_MUTEX_RECURSIVE>>},
-        {"semaphore pair, after a thread", "ZEPT_SemWait/Post after a thread", after_a_thread<ZEPT_sem_pair>,
-         "pthread plain after a thread", after_a_thread<pthread_pair<PTHREAD_MUTEX_NORMAL>>},
+        {"mutex pair, outermost", "ZEPT_mutexP/V", ZEPT_mutex_pair, "pthread recursive",
+         pthread_pair<PTHREAD_MUTEX_RECURSIVE>},
+        {"mutex pair, nested", "ZEPT_mutexP/V nested", ZEPT_mutex_pair_nested,
+         "pthread recursive nested", pthread_recursive_pair_nested},
+        {"semaphore pair", "ZEPT_SemWait/Post", ZEPT_sem_pair, "pthread plain",
+         pthread_pair<PTHREAD_MUTEX_NORMAL>},
+        {"cond ping-pong round trip", "ZEPT_Cond", ZEPT_cond_ping_pong, "std::condition_variable",
+         std_cond_ping_pong},
+        {"thread create and wait", "ZEPT_CreateThread/WaitThread", ZEPT_create_wait,
+         "pthread_create/join", pthread_create_join},
+        {"mutex pair, after a thread", "ZEPT_mutexP/V after a thread",
+         after_a_thread<ZEPT_mutex_pair>, "pthread recursive after a thread",
+         after_a_thread<pthread_pair<PTHREAD_MUTEX_RECURSIVE>>},
+        {"semaphore pair, after a thread", "ZEPT_SemWait/Post after a thread",
+         after_a_thread<ZEPT_sem_pair>, "pthread plain after a thread",
+         after_a_thread<pthread_pair<PTHREAD_MUTEX_NORMAL>>},
     };
     constexpr int repetitions = 5;
     const std::string median = "/repeats:" + std::to_string(repetitions) + "/real_time_median";
     // The median of several runs: where the scheduler places two threads that hand over to
     // each other differs from run to run, for ZEPT and its peer alike.
     for (const Pair &pair : pairs) {
-        benchmark::RegisterBenchmark(pair.zept, pair.zept_fn)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly();
-        benchmark::RegisterBenchmark(pair.peer, pair.peer_fn)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly();
+        benchmark::RegisterBenchmark(pair.zept, pair.zept_fn)
+            ->UseRealTime()
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly();
+        benchmark::RegisterBenchmark(pair.peer, pair.peer_fn)
+            ->UseRealTime()
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly();
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -253,7 +274,8 @@ int main(int argc, char **argv)
     for (const Pair &pair : pairs) {
         double zept = reporter.nanoseconds[pair.zept + median];
         double peer = reporter.nanoseconds[pair.peer + median];
-        std::printf("%-32s %14.1f %14.1f %7.2fx\n", pair.what, zept, peer, peer > 0 ? zept / peer : 0.0);
+        std::printf("%-32s %14.1f %14.1f %7.2fx\n", pair.what, zept, peer,
+                    peer > 0 ? zept / peer : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ZEPT_blitdriver.h"
-#include "best_time.h"
 #include "ZEPT_error.h"
+#include "best_time.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ struct Sources {
     {
         std::mt19937 rng(1);
         for (ZEPT_Color &c : colors) {
-            c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), 0};
+            c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                 static_cast<uint8_t>(rng()), 0};
         }
         palette.colors = colors.data();
         indexed = ZEPT_FormatFromMasks(8, 0, 0, 0, 0, &palette);
@@ -99,8 +100,9 @@ void run_zept(benchmark::State &state, bool bitmap, const Destination &d, int32_
 void run_pixman(benchmark::State &state, bool bitmap, const Destination &d, bool blend)
 {
     ZEPT_Surface *src = bitmap ? sources->bit_surface : sources->index_surface;
-    pixman_image_t *source = pixman_image_create_bits(bitmap ? PIXMAN_g1 : PIXMAN_c8, width, height,
-                                                      static_cast<uint32_t *>(src->pixels), src->pitch);
+    pixman_image_t *source =
+        pixman_image_create_bits(bitmap ? PIXMAN_g1 : PIXMAN_c8, width, height,
+                                 static_cast<uint32_t *>(src->pixels), src->pitch);
     pixman_image_set_indexed(source, &sources->pixman_palette);
     pixman_image_t *dest = pixman_image_create_bits(d.pixman, width, height, nullptr, 0);
     const pixman_color_t mask_color{0, 0, 0, static_cast<uint16_t>(alpha * 257)};
@@ -129,11 +131,12 @@ void memcpy_destination(benchmark::State &state)
 // Repetitions that the table takes the best of.
 void repeat(benchmark::internal::Benchmark *b)
 {
-    b->Iterations(iterations)->Repetitions(repetitions)->ComputeStatistics("min", [](const std::vector<double> &v) {
-        return *std::min_element(v.begin(), v.end());
-    });
+    b->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) {
+            return *std::min_element(v.begin(), v.end());
+        });
 }
-
 
 } // namespace
 
@@ -148,10 +151,14 @@ int main(int argc, char **argv)
         int32_t kind;
     };
     const Case cases[] = {
-        {"Blit1to4", false, xrgb, ZEPT_BLIT_COPY},        {"Blit1to2", false, rgb565, ZEPT_BLIT_COPY},
-        {"Blit1to3", false, rgb24, ZEPT_BLIT_COPY},       {"Blit1to4Key", false, xrgb, ZEPT_BLIT_COLORKEY},
-        {"Blit1to2Key", false, rgb565, ZEPT_BLIT_COLORKEY}, {"Blit1to3Key", false, rgb24, ZEPT_BLIT_COLORKEY},
-        {"Blit1toNAlpha 32", false, xrgb, ZEPT_BLIT_ALPHA}, {"Blit1toNAlpha 16", false, rgb565, ZEPT_BLIT_ALPHA},
+        {"Blit1to4", false, xrgb, ZEPT_BLIT_COPY},
+        {"Blit1to2", false, rgb565, ZEPT_BLIT_COPY},
+        {"Blit1to3", false, rgb24, ZEPT_BLIT_COPY},
+        {"Blit1to4Key", false, xrgb, ZEPT_BLIT_COLORKEY},
+        {"Blit1to2Key", false, rgb565, ZEPT_BLIT_COLORKEY},
+        {"Blit1to3Key", false, rgb24, ZEPT_BLIT_COLORKEY},
+        {"Blit1toNAlpha 32", false, xrgb, ZEPT_BLIT_ALPHA},
+        {"Blit1toNAlpha 16", false, rgb565, ZEPT_BLIT_ALPHA},
         {"Blit1toNAlphaKey 32", false, xrgb, ZEPT_BLIT_ALPHA_COLORKEY},
         {"BlitBto4", true, xrgb, ZEPT_BLIT_COPY},
     };
@@ -171,7 +178,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&best);
 
     auto ns = [&](const std::string &name) { return best.seconds[name] * 1e9 / pixels; };
-    std::printf("\n%-22s %10s %10s %14s\n", "loop (1024x768)", "ZEPT ns/px", "pixman", "pixman / ZEPT");
+    std::printf("\n%-22s %10s %10s %14s\n", "loop (1024x768)", "ZEPT ns/px", "pixman",
+                "pixman / ZEPT");
     for (const Case &c : cases) {
         const double zept = ns(std::string("zept/") + c.loop);
         if (c.kind == ZEPT_BLIT_COLORKEY || c.kind == ZEPT_BLIT_ALPHA_COLORKEY) {

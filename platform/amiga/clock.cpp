@@ -21,5 +21,6 @@ ULONG amiga_clock(void)
         return source();
     }
     auto elapsed = std::chrono::steady_clock::now() - clock_zero;
-    return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10);
+    return static_cast<ULONG>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10);
 }

@@ -63,15 +63,32 @@ Process *CreateNewProc(const TagItem *tags)
     BOOL close_output = TRUE;
     for (const TagItem *tag = tags; tag != nullptr && tag->ti_Tag != TAG_DONE; ++tag) {
         switch (tag->ti_Tag) {
-        case NP_Entry: entry = reinterpret_cast<const EmulLibEntry *>(tag->ti_Data); break;
-        case NP_Input: input = tag->ti_Data; break;
-        case NP_Output: output = tag->ti_Data; break;
-        case NP_CloseInput: close_input = tag->ti_Data != 0; break;
-        case NP_CloseOutput: close_output = tag->ti_Data != 0; break;
-        case NP_StackSize: stack_size = static_cast<ULONG>(tag->ti_Data); break;
-        case NP_Name: name = reinterpret_cast<CONST_STRPTR>(tag->ti_Data); break;
-        case NP_Arguments: arguments = reinterpret_cast<CONST_STRPTR>(tag->ti_Data); break;
-        default: break; // tags the stand-in does not know are ignored, as dos does
+        case NP_Entry:
+            entry = reinterpret_cast<const EmulLibEntry *>(tag->ti_Data);
+            break;
+        case NP_Input:
+            input = tag->ti_Data;
+            break;
+        case NP_Output:
+            output = tag->ti_Data;
+            break;
+        case NP_CloseInput:
+            close_input = tag->ti_Data != 0;
+            break;
+        case NP_CloseOutput:
+            close_output = tag->ti_Data != 0;
+            break;
+        case NP_StackSize:
+            stack_size = static_cast<ULONG>(tag->ti_Data);
+            break;
+        case NP_Name:
+            name = reinterpret_cast<CONST_STRPTR>(tag->ti_Data);
+            break;
+        case NP_Arguments:
+            arguments = reinterpret_cast<CONST_STRPTR>(tag->ti_Data);
+            break;
+        default:
+            break; // tags the stand-in does not know are ignored, as dos does
         }
     }
     Process *process = nullptr;
@@ -95,7 +112,8 @@ Process *CreateNewProc(const TagItem *tags)
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stack_size, host_stack_minimum));
+        pthread_attr_setstacksize(&attributes,
+                                  std::max<std::size_t>(stack_size, host_stack_minimum));
         pthread_t thread;
         if (start != nullptr) {
             *start = Start{process, entry->Func};
@@ -135,7 +153,8 @@ void Delay(LONG ticks)
         return;
     }
     long long ns = static_cast<long long>(ticks) * 20'000'000LL;
-    timespec pause{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+    timespec pause{static_cast<time_t>(ns / 1'000'000'000LL),
+                   static_cast<long>(ns % 1'000'000'000LL)};
     while (nanosleep(&pause, &pause) != 0) {
     }
 }

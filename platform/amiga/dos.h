@@ -37,8 +37,8 @@ struct Process {
     ULONG pr_StackSize; // as requested; the host thread may get more
     BOOL pr_CloseInput;
     BOOL pr_CloseOutput;
-    char *pr_Arguments; // the process's own copy
-    char *pr_Name;      // the process's own copy
+    char *pr_Arguments;   // the process's own copy
+    char *pr_Name;        // the process's own copy
     Process *pr_PoolNext; // the stand-in's free list
 };
 

@@ -38,8 +38,8 @@ void *map_low_chunk()
     }
 #endif
     void *memory = mmap(nullptr, chunk_size, PROT_READ | PROT_WRITE, flags, -1, 0);
-    if (memory == MAP_FAILED || reinterpret_cast<std::uintptr_t>(memory) + chunk_size - 1 >
-                                    std::uintptr_t{0xFFFFFFFF}) {
+    if (memory == MAP_FAILED ||
+        reinterpret_cast<std::uintptr_t>(memory) + chunk_size - 1 > std::uintptr_t{0xFFFFFFFF}) {
         return nullptr;
     }
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,7 +66,8 @@ Process *take_record()
         chunk_left = chunk_size;
     }
     auto *record = reinterpret_cast<Process *>(chunk);
-    std::size_t step = (sizeof(Process) + alignof(Process) - 1) / alignof(Process) * alignof(Process);
+    std::size_t step =
+        (sizeof(Process) + alignof(Process) - 1) / alignof(Process) * alignof(Process);
     chunk += step;
     chunk_left -= step < chunk_left ? step : chunk_left;
     return record;
@@ -171,12 +172,14 @@ static_assert(sizeof(std::atomic<ULONG>) == sizeof(uint32_t));
 
 void sleep_while_unchanged(std::atomic<ULONG> &word, ULONG seen)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
 }
 
 void wake_sleeper(std::atomic<ULONG> &word)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+            0);
 }
 
 // Before a task sleeps it watches for a moment whether what it waits for comes: a hand-over
@@ -196,7 +199,8 @@ thread_local constinit int spin_rounds = spin_rounds_most;
 thread_local constinit bool woken_from_own_processor = false;
 constexpr int yields_most = 4;
 
-template <class Ready> bool spin_until(Ready ready)
+template <class Ready>
+bool spin_until(Ready ready)
 {
     for (int round = 0; round < spin_rounds; ++round) {
         if (ready()) {
@@ -209,7 +213,8 @@ template <class Ready> bool spin_until(Ready ready)
     return false;
 }
 
-template <class Ready> bool yield_until(Ready ready)
+template <class Ready>
+bool yield_until(Ready ready)
 {
     for (int yields = 0; woken_from_own_processor && yields < yields_most; ++yields) {
         sched_yield();
@@ -264,7 +269,8 @@ ULONG Wait(ULONG mask)
         }
         self->tc_SigWait.store(0, std::memory_order_relaxed);
         woken_from_own_processor = self->tc_WakerCpu.load(std::memory_order_relaxed) == cpu;
-        worth_watching = !woken_from_own_processor && std::chrono::steady_clock::now() - sleep_start < soon;
+        worth_watching =
+            !woken_from_own_processor && std::chrono::steady_clock::now() - sleep_start < soon;
     }
     adapt_spin_rounds(worth_watching);
     return self->tc_SigRecvd.fetch_and(~mask, std::memory_order_acquire) & mask;
@@ -275,7 +281,7 @@ ULONG SetSignal(ULONG newSignals, ULONG mask)
     Task *self = FindTask(nullptr);
     ULONG old = self->tc_SigRecvd.load(std::memory_order_relaxed);
     while (!self->tc_SigRecvd.compare_exchange_weak(old, (old & ~mask) | (newSignals & mask),
-                                                   std::memory_order_acq_rel)) {
+                                                    std::memory_order_acq_rel)) {
     }
     return old;
 }
@@ -383,8 +389,9 @@ void amiga::obtain_other(SignalSemaphore *semaphore, Task *self)
         return;
     }
     for (;;) {
-        if (semaphore->ss_Owner.load(std::memory_order_relaxed) == self ? nest_deeper(semaphore)
-                                                                         : take_free_unqueued(semaphore, self)) {
+        if (semaphore->ss_Owner.load(std::memory_order_relaxed) == self
+                ? nest_deeper(semaphore)
+                : take_free_unqueued(semaphore, self)) {
             return;
         }
         pthread_mutex_lock(&semaphore->ss_Lock);
@@ -442,7 +449,8 @@ void amiga::release_other(SignalSemaphore *semaphore)
 {
     LONG overflow = semaphore->ss_Overflow.load(std::memory_order_relaxed);
     while (overflow > 0) {
-        if (semaphore->ss_Overflow.compare_exchange_weak(overflow, overflow - 1, std::memory_order_relaxed)) {
+        if (semaphore->ss_Overflow.compare_exchange_weak(overflow, overflow - 1,
+                                                         std::memory_order_relaxed)) {
             return;
         }
     }
@@ -460,7 +468,8 @@ void amiga::release_other(SignalSemaphore *semaphore)
         }
         if (semaphore->ss_QueueCount.load(std::memory_order_relaxed) < 0) {
             // Nobody waits: free it, then look again for a waiter that came meanwhile.
-            if (!semaphore->ss_NestCount.compare_exchange_weak(nest, 0, std::memory_order_seq_cst)) {
+            if (!semaphore->ss_NestCount.compare_exchange_weak(nest, 0,
+                                                               std::memory_order_seq_cst)) {
                 continue;
             }
             semaphore->ss_Owner.store(nullptr, std::memory_order_release);
@@ -471,7 +480,8 @@ void amiga::release_other(SignalSemaphore *semaphore)
         }
         // Waiters: the semaphore passes straight to the first of them.
         pthread_mutex_lock(&semaphore->ss_Lock);
-        bool claimed = semaphore->ss_NestCount.compare_exchange_strong(nest, 0, std::memory_order_relaxed);
+        bool claimed =
+            semaphore->ss_NestCount.compare_exchange_strong(nest, 0, std::memory_order_relaxed);
         if (claimed) {
             Task *holder = semaphore->ss_Owner.load(std::memory_order_relaxed);
             if (semaphore->ss_Head != nullptr) {
@@ -504,7 +514,8 @@ Library *OpenLibrary(CONST_STRPTR name, ULONG version)
 {
     amiga::report("OpenLibrary", version);
     Library *library = nullptr;
-    if (name != nullptr && std::strcmp(name, "graphics.library") == 0 && graphics_available.load()) {
+    if (name != nullptr && std::strcmp(name, "graphics.library") == 0 &&
+        graphics_available.load()) {
         library = &graphics_library;
     } else if (name != nullptr && std::strcmp(name, "intuition.library") == 0) {
         library = &intuition_library;
@@ -512,6 +523,4 @@ Library *OpenLibrary(CONST_STRPTR name, ULONG version)
     return library != nullptr && version <= library->lib_Version ? library : nullptr;
 }
 
-void CloseLibrary(Library *)
-{
-}
+void CloseLibrary(Library *) {}

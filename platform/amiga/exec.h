@@ -108,7 +108,7 @@ inline bool take_free_unqueued(SignalSemaphore *semaphore, Task *self)
     if (lone_thread()) {
         semaphore->ss_Owner.store(self, std::memory_order_relaxed);
     } else if (!semaphore->ss_Owner.compare_exchange_strong(owner, self, std::memory_order_acquire,
-                                                           std::memory_order_relaxed)) {
+                                                            std::memory_order_relaxed)) {
         return false;
     }
     semaphore->ss_NestCount.store(1, std::memory_order_relaxed);
@@ -131,7 +131,8 @@ inline void ObtainSemaphore(SignalSemaphore *semaphore)
 inline ULONG AttemptSemaphore(SignalSemaphore *semaphore)
 {
     Task *self = FindTask(nullptr);
-    return amiga::take_free_unqueued(semaphore, self) ? TRUE : amiga::attempt_other(semaphore, self);
+    return amiga::take_free_unqueued(semaphore, self) ? TRUE
+                                                      : amiga::attempt_other(semaphore, self);
 }
 
 // Releases one level of the holder's nesting, whichever task calls it; at 0 the semaphore

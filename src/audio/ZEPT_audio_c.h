@@ -15,7 +15,8 @@ namespace zept_audio {
 // A walk processes units (samples, pairs or frames, as the step decides): `one(i)` handles
 // unit i, and, where a kernel has it, `many(i)` handles the `block` units from i on.
 template <typename Kernel>
-concept Blocked = requires(Kernel k) {
+concept Blocked = requires(Kernel k)
+{
     k.many(int32_t{});
     Kernel::block;
 };
@@ -107,7 +108,8 @@ inline V pack_low16(V a, V b)
 // Signed division by 128 truncating toward zero, in 16- or 32-bit lanes.
 inline V div128_epi16(V v)
 {
-    return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(127))), 7);
+    return _mm_srai_epi16(
+        _mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(127))), 7);
 }
 
 // Signed 32-bit lanes divided by 128 truncating toward zero, reduced to 16 bits

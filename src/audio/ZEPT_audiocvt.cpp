@@ -38,10 +38,16 @@ void hand_on(ZEPT_AudioCVT *cvt, int32_t len, uint16_t format)
 
 struct SwapPairs { // unit: a byte pair
     uint8_t *b;
-    void one(int32_t i) const { std::swap(b[2 * i], b[2 * i + 1]); }
+    void one(int32_t i) const
+    {
+        std::swap(b[2 * i], b[2 * i + 1]);
+    }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 8;
-    void many(int32_t i) const { store(b + 2 * i, swap16(load(b + 2 * i))); }
+    void many(int32_t i) const
+    {
+        store(b + 2 * i, swap16(load(b + 2 * i)));
+    }
 #endif
 };
 
@@ -49,7 +55,10 @@ struct SwapPairs { // unit: a byte pair
 template <int size, int at>
 struct FlipTop {
     uint8_t *b;
-    void one(int32_t i) const { b[size * i + at] ^= 0x80; }
+    void one(int32_t i) const
+    {
+        b[size * i + at] ^= 0x80;
+    }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16 / size;
     void many(int32_t i) const
@@ -64,11 +73,20 @@ struct FlipTop {
 template <int at>
 struct KeepByte {
     uint8_t *b;
-    void one(int32_t i) const { b[i] = b[2 * i + at]; }
+    void one(int32_t i) const
+    {
+        b[i] = b[2 * i + at];
+    }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 16;
-    static V pick(V v) { return at == 0 ? _mm_and_si128(v, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(v, 8); }
-    void many(int32_t i) const { store(b + i, _mm_packus_epi16(pick(load(b + 2 * i)), pick(load(b + 2 * i + 16)))); }
+    static V pick(V v)
+    {
+        return at == 0 ? _mm_and_si128(v, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(v, 8);
+    }
+    void many(int32_t i) const
+    {
+        store(b + i, _mm_packus_epi16(pick(load(b + 2 * i)), pick(load(b + 2 * i + 16))));
+    }
 #endif
 };
 
@@ -82,7 +100,10 @@ struct KeepFirstOfTwo16 {
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 8;
-    void many(int32_t i) const { store(b + 2 * i, pack_low16(load(b + 4 * i), load(b + 4 * i + 16))); }
+    void many(int32_t i) const
+    {
+        store(b + 2 * i, pack_low16(load(b + 4 * i), load(b + 4 * i + 16)));
+    }
 #endif
 };
 
@@ -126,7 +147,8 @@ struct Twice {
     {
         const V x = load(in + size * i);
         store(out + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
-        store(out + 2 * size * i + 16, size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
+        store(out + 2 * size * i + 16,
+              size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
     }
 #endif
 };
@@ -186,13 +208,17 @@ struct SumPairs16 {
     void one(int32_t i) const
     {
         const int32_t sum = get(b + 4 * i) + get(b + 4 * i + 2);
-        const auto r = static_cast<uint16_t>(is_signed ? std::clamp(sum, -32768, 32767) : std::min(sum, 0xFFFF));
+        const auto r = static_cast<uint16_t>(is_signed ? std::clamp(sum, -32768, 32767)
+                                                       : std::min(sum, 0xFFFF));
         b[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
         b[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
     }
 #if ZEPT_AUDIO_SSE2
     static constexpr int32_t block = 8;
-    static V native(V v) { return msb_first ? swap16(v) : v; }
+    static V native(V v)
+    {
+        return msb_first ? swap16(v) : v;
+    }
     // The sums of the 16-bit pairs of v, one per 32-bit lane.
     static V sums(V v)
     {
@@ -238,7 +264,10 @@ struct PickSamples {
     {
         std::copy_n(b + size * static_cast<size_t>(from), size, b + size * (first + dir * j));
     }
-    void single(int32_t j, double p) const { put(j, static_cast<uint64_t>(sample_at(p, last))); }
+    void single(int32_t j, double p) const
+    {
+        put(j, static_cast<uint64_t>(sample_at(p, last)));
+    }
     void stretch(int32_t j, const Stretch &r) const
     {
         if (runs_at_least(r, dir, shortest_run)) {
@@ -295,7 +324,8 @@ struct PickSamples {
         // Runs that end a block or more before the stretch does.
         for (; runs.length() < left - block / size; next(static_cast<ptrdiff_t>(runs.length()))) {
             const auto bytes = static_cast<ptrdiff_t>(size * runs.length());
-            if (dir * (in - out) >= block && (dir > 0 ? in + bytes + block <= end : in >= bytes + block)) {
+            if (dir * (in - out) >= block &&
+                (dir > 0 ? in + bytes + block <= end : in >= bytes + block)) {
                 copy_blocks(out, in, bytes);
             } else {
                 copy_samples(out, in, bytes);
@@ -304,7 +334,8 @@ struct PickSamples {
         for (ptrdiff_t n = 0; left > 0; next(n)) {
             n = static_cast<ptrdiff_t>(std::min(runs.length(), static_cast<int64_t>(left)));
             const ptrdiff_t reach = dir > 0 ? end - in : in;
-            const ptrdiff_t whole = dir * (in - out) >= block ? std::min(size * n, reach) / block * block : 0;
+            const ptrdiff_t whole =
+                dir * (in - out) >= block ? std::min(size * n, reach) / block * block : 0;
             if (whole > 0) {
                 copy_blocks(out, in, whole);
             }
@@ -349,7 +380,8 @@ void step_through(uint8_t *b, int32_t len, int32_t n, double step)
 }
 
 // The message of a plan that can't be built or run.
-constexpr const char *too_many_filters = "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
+constexpr const char *too_many_filters =
+    "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
 
 void reset(ZEPT_AudioCVT *cvt)
 {
@@ -375,11 +407,12 @@ bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, dou
 
 bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst_format)
 {
-    if (((src_format ^ dst_format) & ZEPT_SAMPLE_MSB_FIRST) != 0 && (src_format & width_bits) != 8 &&
-        !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
+    if (((src_format ^ dst_format) & ZEPT_SAMPLE_MSB_FIRST) != 0 &&
+        (src_format & width_bits) != 8 && !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
         return false;
     }
-    if (((src_format ^ dst_format) & ZEPT_SAMPLE_SIGNED) != 0 && !append(cvt, ZEPT_ConvertSign, 1, 1.0)) {
+    if (((src_format ^ dst_format) & ZEPT_SAMPLE_SIGNED) != 0 &&
+        !append(cvt, ZEPT_ConvertSign, 1, 1.0)) {
         return false;
     }
     if (((src_format ^ dst_format) & width_bits) != 0) {
@@ -487,7 +520,8 @@ extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
     } else {
         walk_forward(KeepByte<1>{cvt->buf}, len);
     }
-    hand_on(cvt, len, static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | 0x0008));
+    hand_on(cvt, len,
+            static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | 0x0008));
 }
 
 extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
@@ -580,7 +614,8 @@ extern "C" void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format)
 }
 
 extern "C" int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels,
-                                  int src_rate, uint16_t dst_format, uint8_t dst_channels, int dst_rate)
+                                  int src_rate, uint16_t dst_format, uint8_t dst_channels,
+                                  int dst_rate)
 {
     reset(cvt);
     if (!append_format_filters(cvt, src_format, dst_format) ||

@@ -18,7 +18,10 @@ namespace {
 struct Sse2 {
     using V = __m128i;
     ZEPT_MIX_VECTOR_OPS(_mm, si128)
-    static V swap16(V v) { return zept_audio::swap16(v); }
+    static V swap16(V v)
+    {
+        return zept_audio::swap16(v);
+    }
     // Most significant byte first, the samples take their high bytes from the load at them
     // and their low bytes from the load one byte on, which reads one byte past the vector: a
     // shift and a mask, where a swap takes two shifts.

@@ -19,7 +19,10 @@ struct Avx2 {
         return _mm256_shuffle_epi8(v, order);
     }
     static constexpr int32_t msb_past = 0;
-    static V native_msb(const uint8_t *p) { return swap16(load(p)); }
+    static V native_msb(const uint8_t *p)
+    {
+        return swap16(load(p));
+    }
 };
 
 } // namespace

@@ -17,51 +17,132 @@
 
 // The operations on whole vectors, from the intrinsics of prefix P (_mm, _mm256) and
 // whole-register suffix W (si128, si256).
-#define ZEPT_MIX_VECTOR_OPS(P, W)                                                                    \
-    static constexpr int32_t bytes = sizeof(V);                                                      \
-    static V load(const uint8_t *p) { return P##_loadu_##W(reinterpret_cast<const V *>(p)); }       \
-    static void store(uint8_t *p, V v) { P##_storeu_##W(reinterpret_cast<V *>(p), v); }             \
-    static V zero() { return P##_setzero_##W(); }                                                    \
-    static V set8(int8_t x) { return P##_set1_epi8(x); }                                             \
-    static V set16(int16_t x) { return P##_set1_epi16(x); }                                          \
-    static V and_(V a, V b) { return P##_and_##W(a, b); }                                           \
-    static V or_(V a, V b) { return P##_or_##W(a, b); }                                             \
-    static V xor_(V a, V b) { return P##_xor_##W(a, b); }                                            \
-    static V sub8(V a, V b) { return P##_sub_epi8(a, b); }                                           \
-    static V add16(V a, V b) { return P##_add_epi16(a, b); }                                         \
-    static V sub16(V a, V b) { return P##_sub_epi16(a, b); }                                         \
-    static V adds_u8(V a, V b) { return P##_adds_epu8(a, b); }                                       \
-    static V subs_u8(V a, V b) { return P##_subs_epu8(a, b); }                                       \
-    static V adds_s8(V a, V b) { return P##_adds_epi8(a, b); }                                       \
-    static V adds_s16(V a, V b) { return P##_adds_epi16(a, b); }                                     \
-    static V subs_s16(V a, V b) { return P##_subs_epi16(a, b); }                                     \
-    static V min_u8(V a, V b) { return P##_min_epu8(a, b); }                                         \
-    static V max_s16(V a, V b) { return P##_max_epi16(a, b); }                                       \
-    static V cmpgt_s8(V a, V b) { return P##_cmpgt_epi8(a, b); }                                     \
-    static V cmpgt_s16(V a, V b) { return P##_cmpgt_epi16(a, b); }                                   \
-    static V mulhi_u16(V a, V b) { return P##_mulhi_epu16(a, b); }                                  \
-    static V mullo16(V a, V b) { return P##_mullo_epi16(a, b); }                                     \
-    static V unpacklo8(V a, V b) { return P##_unpacklo_epi8(a, b); }                                 \
-    static V unpackhi8(V a, V b) { return P##_unpackhi_epi8(a, b); }                                 \
-    static V packus16(V a, V b) { return P##_packus_epi16(a, b); }                                   \
-    template <int n>                                                                                 \
-    static V srai16(V v)                                                                             \
-    {                                                                                                \
-        return P##_srai_epi16(v, n);                                                                 \
-    }                                                                                                \
-    template <int n>                                                                                 \
-    static V srli16(V v)                                                                             \
-    {                                                                                                \
-        return P##_srli_epi16(v, n);                                                                 \
-    }                                                                                                \
-    template <int n>                                                                                 \
-    static V slli16(V v)                                                                             \
-    {                                                                                                \
-        return P##_slli_epi16(v, n);                                                                 \
-    }                                                                                                \
-    using Count = __m128i;                                                                           \
-    static Count count(int n) { return _mm_cvtsi32_si128(n); }                                       \
-    static V sra16(V v, Count n) { return P##_sra_epi16(v, n); }
+#define ZEPT_MIX_VECTOR_OPS(P, W)                                                                  \
+    static constexpr int32_t bytes = sizeof(V);                                                    \
+    static V load(const uint8_t *p)                                                                \
+    {                                                                                              \
+        return P##_loadu_##W(reinterpret_cast<const V *>(p));                                      \
+    }                                                                                              \
+    static void store(uint8_t *p, V v)                                                             \
+    {                                                                                              \
+        P##_storeu_##W(reinterpret_cast<V *>(p), v);                                               \
+    }                                                                                              \
+    static V zero()                                                                                \
+    {                                                                                              \
+        return P##_setzero_##W();                                                                  \
+    }                                                                                              \
+    static V set8(int8_t x)                                                                        \
+    {                                                                                              \
+        return P##_set1_epi8(x);                                                                   \
+    }                                                                                              \
+    static V set16(int16_t x)                                                                      \
+    {                                                                                              \
+        return P##_set1_epi16(x);                                                                  \
+    }                                                                                              \
+    static V and_(V a, V b)                                                                        \
+    {                                                                                              \
+        return P##_and_##W(a, b);                                                                  \
+    }                                                                                              \
+    static V or_(V a, V b)                                                                         \
+    {                                                                                              \
+        return P##_or_##W(a, b);                                                                   \
+    }                                                                                              \
+    static V xor_(V a, V b)                                                                        \
+    {                                                                                              \
+        return P##_xor_##W(a, b);                                                                  \
+    }                                                                                              \
+    static V sub8(V a, V b)                                                                        \
+    {                                                                                              \
+        return P##_sub_epi8(a, b);                                                                 \
+    }                                                                                              \
+    static V add16(V a, V b)                                                                       \
+    {                                                                                              \
+        return P##_add_epi16(a, b);                                                                \
+    }                                                                                              \
+    static V sub16(V a, V b)                                                                       \
+    {                                                                                              \
+        return P##_sub_epi16(a, b);                                                                \
+    }                                                                                              \
+    static V adds_u8(V a, V b)                                                                     \
+    {                                                                                              \
+        return P##_adds_epu8(a, b);                                                                \
+    }                                                                                              \
+    static V subs_u8(V a, V b)                                                                     \
+    {                                                                                              \
+        return P##_subs_epu8(a, b);                                                                \
+    }                                                                                              \
+    static V adds_s8(V a, V b)                                                                     \
+    {                                                                                              \
+        return P##_adds_epi8(a, b);                                                                \
+    }                                                                                              \
+    static V adds_s16(V a, V b)                                                                    \
+    {                                                                                              \
+        return P##_adds_epi16(a, b);                                                               \
+    }                                                                                              \
+    static V subs_s16(V a, V b)                                                                    \
+    {                                                                                              \
+        return P##_subs_epi16(a, b);                                                               \
+    }                                                                                              \
+    static V min_u8(V a, V b)                                                                      \
+    {                                                                                              \
+        return P##_min_epu8(a, b);                                                                 \
+    }                                                                                              \
+    static V max_s16(V a, V b)                                                                     \
+    {                                                                                              \
+        return P##_max_epi16(a, b);                                                                \
+    }                                                                                              \
+    static V cmpgt_s8(V a, V b)                                                                    \
+    {                                                                                              \
+        return P##_cmpgt_epi8(a, b);                                                               \
+    }                                                                                              \
+    static V cmpgt_s16(V a, V b)                                                                   \
+    {                                                                                              \
+        return P##_cmpgt_epi16(a, b);                                                              \
+    }                                                                                              \
+    static V mulhi_u16(V a, V b)                                                                   \
+    {                                                                                              \
+        return P##_mulhi_epu16(a, b);                                                              \
+    }                                                                                              \
+    static V mullo16(V a, V b)                                                                     \
+    {                                                                                              \
+        return P##_mullo_epi16(a, b);                                                              \
+    }                                                                                              \
+    static V unpacklo8(V a, V b)                                                                   \
+    {                                                                                              \
+        return P##_unpacklo_epi8(a, b);                                                            \
+    }                                                                                              \
+    static V unpackhi8(V a, V b)                                                                   \
+    {                                                                                              \
+        return P##_unpackhi_epi8(a, b);                                                            \
+    }                                                                                              \
+    static V packus16(V a, V b)                                                                    \
+    {                                                                                              \
+        return P##_packus_epi16(a, b);                                                             \
+    }                                                                                              \
+    template <int n>                                                                               \
+    static V srai16(V v)                                                                           \
+    {                                                                                              \
+        return P##_srai_epi16(v, n);                                                               \
+    }                                                                                              \
+    template <int n>                                                                               \
+    static V srli16(V v)                                                                           \
+    {                                                                                              \
+        return P##_srli_epi16(v, n);                                                               \
+    }                                                                                              \
+    template <int n>                                                                               \
+    static V slli16(V v)                                                                           \
+    {                                                                                              \
+        return P##_slli_epi16(v, n);                                                               \
+    }                                                                                              \
+    using Count = __m128i;                                                                         \
+    static Count count(int n)                                                                      \
+    {                                                                                              \
+        return _mm_cvtsi32_si128(n);                                                               \
+    }                                                                                              \
+    static V sra16(V v, Count n)                                                                   \
+    {                                                                                              \
+        return P##_sra_epi16(v, n);                                                                \
+    }
 
 namespace zept_audio {
 namespace {
@@ -92,7 +173,8 @@ struct Plain {
 };
 
 template <typename... Scales>
-struct ScaleList {};
+struct ScaleList {
+};
 
 // -x in the lanes where the mask is all ones.
 template <typename X, typename V = X::V>
@@ -127,7 +209,10 @@ template <typename Set, bool negative>
 struct Scale8 {
     using X = Set;
     using V = X::V;
-    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 255; }
+    static constexpr bool covers(int volume)
+    {
+        return has_sign<negative>(volume) && std::abs(volume) <= 255;
+    }
     V factor;
     explicit Scale8(int volume) : factor(X::set16(static_cast<int16_t>(2 * std::abs(volume)))) {}
     V operator()(V sv) const
@@ -147,7 +232,10 @@ template <typename Set, bool negative>
 struct Split8 {
     using X = Set;
     using V = X::V;
-    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && volume >= -127 && volume <= 128; }
+    static constexpr bool covers(int volume)
+    {
+        return has_sign<negative>(volume) && volume >= -127 && volume <= 128;
+    }
     V factor;
     explicit Split8(int volume) : factor(X::set16(static_cast<int16_t>(2 * std::abs(volume)))) {}
     void operator()(V us, V &add, V &subtract) const
@@ -169,7 +257,10 @@ template <typename Set, bool negative>
 struct Split16 {
     using X = Set;
     using V = X::V;
-    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 127; }
+    static constexpr bool covers(int volume)
+    {
+        return has_sign<negative>(volume) && std::abs(volume) <= 127;
+    }
     V factor;
     explicit Split16(int volume) : factor(X::set16(static_cast<int16_t>(std::abs(volume) << 9))) {}
     void operator()(V sv, V &add, V &subtract) const
@@ -187,7 +278,10 @@ template <typename Set, bool negative>
 struct Wide16 {
     using X = Set;
     using V = X::V;
-    static constexpr bool covers(int volume) { return has_sign<negative>(volume) && std::abs(volume) <= 65535; }
+    static constexpr bool covers(int volume)
+    {
+        return has_sign<negative>(volume) && std::abs(volume) <= 65535;
+    }
     V factor;
     explicit Wide16(int volume) : factor(X::set16(static_cast<int16_t>(std::abs(volume)))) {}
     V operator()(V sv) const
@@ -195,7 +289,8 @@ struct Wide16 {
         const V magnitude = X::max_s16(sv, X::sub16(X::zero(), sv));
         const V q = X::or_(X::template slli16<9>(X::mulhi_u16(magnitude, factor)),
                            X::template srli16<7>(X::mullo16(magnitude, factor)));
-        return negate16_where<X>(q, negative ? X::cmpgt_s16(sv, X::zero()) : X::template srai16<15>(sv));
+        return negate16_where<X>(q, negative ? X::cmpgt_s16(sv, X::zero())
+                                             : X::template srai16<15>(sv));
     }
 };
 
@@ -236,7 +331,8 @@ using Scales8 = ScaleList<Scale8<X, false>, Scale8<X, true>>;
 template <typename X>
 using ScalesU8 = ScaleList<Split8<X, false>, Split8<X, true>, Scale8<X, false>, Scale8<X, true>>;
 template <typename X>
-using Scales16 = ScaleList<Shift16<X>, Split16<X, false>, Split16<X, true>, Wide16<X, false>, Wide16<X, true>>;
+using Scales16 =
+    ScaleList<Shift16<X>, Split16<X, false>, Split16<X, true>, Wide16<X, false>, Wide16<X, true>>;
 
 template <typename Scale>
 constexpr bool splits = false;
@@ -271,8 +367,7 @@ struct MixU8 {
     static constexpr int32_t block = vector_units<Scale, 1>();
     // mix8[d + u] is d + a limited to 0..254, with a the scaled source as a signed byte: a
     // saturating signed add on d - 128 and a minimum give it.
-    void many(int32_t i) const
-        requires(block > 0)
+    void many(int32_t i) const requires(block > 0)
     {
         using X = Scale::X;
         using V = X::V;
@@ -280,7 +375,8 @@ struct MixU8 {
         if constexpr (splits<Scale>) {
             V add, subtract;
             scale(X::load(s + i), add, subtract);
-            X::store(d + i, X::min_u8(X::subs_u8(X::adds_u8(X::load(d + i), add), subtract), limit));
+            X::store(d + i,
+                     X::min_u8(X::subs_u8(X::adds_u8(X::load(d + i), add), subtract), limit));
         } else {
             const V bias = X::set8(-128);
             const V a = scale(X::xor_(X::load(s + i), bias));
@@ -302,8 +398,7 @@ struct MixS8 {
         d[i] = static_cast<uint8_t>(std::clamp(static_cast<int8_t>(d[i]) + a, -128, 127));
     }
     static constexpr int32_t block = vector_units<Scale, 1>();
-    void many(int32_t i) const
-        requires(block > 0)
+    void many(int32_t i) const requires(block > 0)
     {
         using X = Scale::X;
         X::store(d + i, X::adds_s8(X::load(d + i), scale(X::load(s + i))));
@@ -340,16 +435,14 @@ struct S16 {
                 return 0;
             }
         }();
-        static auto native(const uint8_t *p)
-            requires(block > 0)
+        static auto native(const uint8_t *p) requires(block > 0)
         {
             if constexpr (msb_first) {
                 return Scale::X::native_msb(p);
             }
             return Scale::X::load(p);
         }
-        void many(int32_t i) const
-            requires(block > 0)
+        void many(int32_t i) const requires(block > 0)
         {
             using X = Scale::X;
             using V = X::V;
@@ -379,7 +472,9 @@ template <template <typename> typename Kernel, int size, typename Scales>
 void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
 {
     const int32_t units = bytes / size;
-    const auto walk = [&](auto scale) { walk_forward(Kernel<decltype(scale)>{d, s, volume, scale}, units); };
+    const auto walk = [&](auto scale) {
+        walk_forward(Kernel<decltype(scale)>{d, s, volume, scale}, units);
+    };
     if (!with_scale(volume, Scales{}, walk)) {
         walk(Plain(volume));
     }
@@ -391,8 +486,9 @@ template <template <typename> typename Kernel, int size, typename Scales>
 int32_t mix_blocks(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
 {
     int32_t units = 0;
-    with_scale(volume, Scales{},
-               [&](auto scale) { units = walk_blocks(Kernel<decltype(scale)>{d, s, volume, scale}, bytes / size); });
+    with_scale(volume, Scales{}, [&](auto scale) {
+        units = walk_blocks(Kernel<decltype(scale)>{d, s, volume, scale}, bytes / size);
+    });
     return units * size;
 }
 

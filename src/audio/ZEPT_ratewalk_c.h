@@ -48,9 +48,11 @@ inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
     if (std::fabs(part) == 0.5) {
         return {};
     }
-    const int64_t delta = static_cast<int64_t>(whole) + (part > 0.5 ? 1 : 0) - (part < -0.5 ? 1 : 0);
+    const int64_t delta =
+        static_cast<int64_t>(whole) + (part > 0.5 ? 1 : 0) - (part < -0.5 ? 1 : 0);
     // The highest position whose index is at most last.
-    const int64_t top = last + int64_t{1} <= (high >> shift) ? ((last + int64_t{1}) << shift) - 1 : high;
+    const int64_t top =
+        last + int64_t{1} <= (high >> shift) ? ((last + int64_t{1}) << shift) - 1 : high;
     if (units > top) {
         return {};
     }
@@ -63,7 +65,9 @@ inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
     if (steps < 1) {
         return {};
     }
-    return {units, delta, shift, static_cast<int32_t>(steps), x, std::ldexp(static_cast<double>(delta), -shift)};
+    return {units, delta,
+            shift, static_cast<int32_t>(steps),
+            x,     std::ldexp(static_cast<double>(delta), -shift)};
 }
 
 // The sample index of a position in a stretch and the part of the position below it,
@@ -136,8 +140,14 @@ class Runs {
         length_ = g == 0 ? most_ : static_cast<int64_t>(1 + (all - at_.fraction) / g);
         span_ = static_cast<uint64_t>(length_) * g;
     }
-    uint64_t index() const { return at_.index; }
-    int64_t length() const { return length_; }
+    uint64_t index() const
+    {
+        return at_.index;
+    }
+    int64_t length() const
+    {
+        return length_;
+    }
     void next()
     {
         at_.index += static_cast<uint64_t>(dir_ * length_ + 1);

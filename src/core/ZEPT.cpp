@@ -48,7 +48,8 @@ extern "C" int ZEPT_InitSubSystem(uint32_t flags)
         })) {
         return -1;
     }
-    if (!bring_up(flags, ZEPT_INIT_AUDIO, [] { return ZEPT_AudioInit(std::getenv("ZEPT_AUDIODRIVER")); })) {
+    if (!bring_up(flags, ZEPT_INIT_AUDIO,
+                  [] { return ZEPT_AudioInit(std::getenv("ZEPT_AUDIODRIVER")); })) {
         return -1;
     }
     if (ticks_started == 0) {

@@ -1,10 +1,10 @@
 // The joystick front end: start and stop, the device count and names, the table of opened
 // joysticks with their state, and the events that driver reports become.
+#include "ZEPT_memory.h"
 #include "core/ZEPT_error_c.h"
 #include "core/ZEPT_events_c.h"
 #include "joystick/ZEPT_joystick_c.h"
 #include "joystick/ZEPT_sysjoystick.h"
-#include "ZEPT_memory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +22,8 @@ extern "C" int ZEPT_JoystickInit(void)
         return status;
     }
     // A table that cannot be had leaves the subsystem up with no devices.
-    auto **table = static_cast<ZEPT_Joystick **>(ZEPT_malloc((status + 1) * sizeof(ZEPT_Joystick *)));
+    auto **table =
+        static_cast<ZEPT_Joystick **>(ZEPT_malloc((status + 1) * sizeof(ZEPT_Joystick *)));
     ZEPT_joysticks = table;
     if (table != nullptr) {
         for (int i = 0; i <= status; ++i) {
@@ -271,8 +272,7 @@ extern "C" void ZEPT_JoystickClose(ZEPT_Joystick *joystick)
     }
     ZEPT_Lock_EventThread();
     ZEPT_SYS_JoystickClose(joystick);
-    ZEPT_Joystick **slot =
-        FindSlot([joystick](const ZEPT_Joystick &j) { return &j == joystick; });
+    ZEPT_Joystick **slot = FindSlot([joystick](const ZEPT_Joystick &j) { return &j == joystick; });
     if (slot != nullptr && *slot != nullptr) {
         // The later slots move one place down; the table's last slot is null, so this ends
         // inside the table.

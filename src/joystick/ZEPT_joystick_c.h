@@ -20,7 +20,7 @@ struct ZEPT_Joystick {
     struct {
         int32_t dx;
         int32_t dy;
-    } *balls;
+    } * balls;
     int32_t numbuttons;
     uint8_t *buttons;
     void *driver_data; // the driver's

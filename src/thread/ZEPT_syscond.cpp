@@ -101,7 +101,8 @@ extern "C" int ZEPT_CondWaitTimeout(ZEPT_Cond *cond, ZEPT_Mutex *mutex, uint32_t
     ZEPT_mutexV(cond->lock);
 
     ZEPT_mutexV(mutex);
-    int retval = ms == no_limit ? ZEPT_SemWait(cond->wait_sem) : ZEPT_SemWaitTimeout(cond->wait_sem, ms);
+    int retval =
+        ms == no_limit ? ZEPT_SemWait(cond->wait_sem) : ZEPT_SemWaitTimeout(cond->wait_sem, ms);
 
     ZEPT_mutexP(cond->lock);
     if (cond->signals > 0) {

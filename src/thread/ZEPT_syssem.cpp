@@ -170,7 +170,8 @@ extern "C" uint32_t ZEPT_SemValue(ZEPT_Semaphore *sem)
     if (sem->counting) {
         return static_cast<uint32_t>(sem->units.load(std::memory_order_relaxed));
     }
-    return static_cast<uint32_t>(static_cast<int32_t>(sem->sem.ss_NestCount.load(std::memory_order_relaxed)));
+    return static_cast<uint32_t>(
+        static_cast<int32_t>(sem->sem.ss_NestCount.load(std::memory_order_relaxed)));
 }
 
 extern "C" int ZEPT_SemPost(ZEPT_Semaphore *sem)

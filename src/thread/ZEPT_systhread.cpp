@@ -16,7 +16,8 @@ int ZEPT_SYS_CreateThread(ZEPT_Thread *thread, ZEPT_ThreadArgs *args)
 {
     kprintf("Sending %lx to the new thread...\n", reinterpret_cast<unsigned long>(args));
     char text[sizeof(long) == 4 ? 12 : 21]; // "%ld" of an address and the terminator
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(reinterpret_cast<std::intptr_t>(args)));
+    std::snprintf(text, sizeof text, "%ld",
+                  static_cast<long>(reinterpret_cast<std::intptr_t>(args)));
     BPTR output = Output();
     BPTR input = Input();
     const TagItem tags[] = {
@@ -38,9 +39,7 @@ int ZEPT_SYS_CreateThread(ZEPT_Thread *thread, ZEPT_ThreadArgs *args)
     return 0;
 }
 
-void ZEPT_SYS_SetupThread(void)
-{
-}
+void ZEPT_SYS_SetupThread(void) {}
 
 void ZEPT_SYS_WaitThread(ZEPT_Thread *)
 {
@@ -60,7 +59,8 @@ uint32_t ZEPT_ThreadID(void)
 int RunTheThread(void)
 {
     // An address with the top bit set comes back through a negative number to the same bits.
-    auto *args = reinterpret_cast<ZEPT_ThreadArgs *>(static_cast<std::intptr_t>(std::atol(GetArgStr())));
+    auto *args =
+        reinterpret_cast<ZEPT_ThreadArgs *>(static_cast<std::intptr_t>(std::atol(GetArgStr())));
     kprintf("Received data: %lx\n", reinterpret_cast<unsigned long>(args));
     Task *waiter = args->waiter; // the record may be gone once ZEPT_RunThread has returned
     ZEPT_RunThread(args);

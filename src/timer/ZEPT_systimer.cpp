@@ -90,6 +90,4 @@ extern "C" int ZEPT_SYS_StartTimer(void)
     return -1;
 }
 
-extern "C" void ZEPT_SYS_StopTimer(void)
-{
-}
+extern "C" void ZEPT_SYS_StopTimer(void) {}

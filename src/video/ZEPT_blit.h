@@ -75,8 +75,8 @@ struct LoopTables {
 };
 
 // The selection both modules share. Missing records and depths beyond the tables give null.
-inline ZEPT_BlitLoop select_loop(const LoopTables &loops, const ZEPT_Surface *surface,
-                                 int32_t kind, bool alpha_key_as_4)
+inline ZEPT_BlitLoop select_loop(const LoopTables &loops, const ZEPT_Surface *surface, int32_t kind,
+                                 bool alpha_key_as_4)
 {
     if (surface == nullptr || surface->blit_map == nullptr ||
         surface->blit_map->dst_surface == nullptr ||
@@ -114,10 +114,12 @@ inline constexpr std::array<uint8_t, 256> identity_table = [] {
 }();
 
 // Bytes of one translation entry for a destination of Bpp bytes per pixel.
-template <int Bpp> inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
+template <int Bpp>
+inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
 
 // A 2-, 3- or 4-byte pixel value; 3-byte pixels are most significant byte first.
-template <int Bpp> inline uint32_t load_pixel(const uint8_t *d)
+template <int Bpp>
+inline uint32_t load_pixel(const uint8_t *d)
 {
     if constexpr (Bpp == 2) {
         uint16_t p;
@@ -132,7 +134,8 @@ template <int Bpp> inline uint32_t load_pixel(const uint8_t *d)
     }
 }
 
-template <int Bpp> inline void store_pixel(uint8_t *d, uint32_t p)
+template <int Bpp>
+inline void store_pixel(uint8_t *d, uint32_t p)
 {
     if constexpr (Bpp == 2) {
         const auto v = static_cast<uint16_t>(p);
@@ -157,16 +160,19 @@ typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
 
 // Count 3-byte pixel values, each in the first three bytes in memory of a 32-bit word as
 // loaded from memory, packed into the 3 * Count / sizeof(Word) words that hold them in memory.
-template <class Word, int Count> constexpr void pack_3byte(const uint32_t *e, Word *words)
+template <class Word, int Count>
+constexpr void pack_3byte(const uint32_t *e, Word *words)
 {
     constexpr int bits = 8 * sizeof(Word);
     for (int w = 0; w < 3 * Count / static_cast<int>(sizeof(Word)); ++w) {
         Word word = 0;
         for (int k = 0; k < Count; ++k) {
             // Bits between the low end of word w and the low end of pixel k, either way.
-            const int shift = std::endian::native == std::endian::big ? bits * (w + 1) - 24 * (k + 1)
-                                                                      : 24 * k - bits * w;
-            const Word pixel = std::endian::native == std::endian::big ? e[k] >> 8 : e[k] & 0xFFFFFF;
+            const int shift = std::endian::native == std::endian::big
+                                  ? bits * (w + 1) - 24 * (k + 1)
+                                  : 24 * k - bits * w;
+            const Word pixel =
+                std::endian::native == std::endian::big ? e[k] >> 8 : e[k] & 0xFFFFFF;
             if (shift >= 0 && shift < bits) {
                 word |= pixel << shift;
             } else if (shift < 0 && shift > -24) {
@@ -214,7 +220,8 @@ inline void load_octet(const uint8_t *values, unsigned (&v)[8])
 // machines keyed pixels are skipped one by one and the destination is never read.
 
 // 0xFF in byte k where source value k of count (4 or 8) equals the key, which is below 256.
-template <int Count> inline __m128i keyed_bytes(const uint8_t *values, uint32_t key)
+template <int Count>
+inline __m128i keyed_bytes(const uint8_t *values, uint32_t key)
 {
     __m128i bytes;
     if constexpr (Count == 8) {
@@ -275,10 +282,11 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
             if constexpr (Keyed) {
                 __m128i keep = keyed_bytes<8>(values + i, key);
                 keep = _mm_unpacklo_epi8(keep, keep);
-                const __m128i lanes[2] = {_mm_unpacklo_epi16(keep, keep), _mm_unpackhi_epi16(keep, keep)};
+                const __m128i lanes[2] = {_mm_unpacklo_epi16(keep, keep),
+                                          _mm_unpackhi_epi16(keep, keep)};
                 for (int q = 0; q < 2; ++q) {
-                    quads[q] = reinterpret_cast<zept_u32x4>(
-                        keep_where(reinterpret_cast<__m128i>(quads[q]), lanes[q], d + 4 * i + 16 * q));
+                    quads[q] = reinterpret_cast<zept_u32x4>(keep_where(
+                        reinterpret_cast<__m128i>(quads[q]), lanes[q], d + 4 * i + 16 * q));
                 }
             }
 #endif
@@ -298,8 +306,8 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
 #if defined(__SSE2__)
             if constexpr (Keyed) {
                 const __m128i keep = keyed_bytes<8>(values + i, key);
-                oct = reinterpret_cast<zept_u16x8>(keep_where(reinterpret_cast<__m128i>(oct),
-                                                              _mm_unpacklo_epi8(keep, keep), d + 2 * i));
+                oct = reinterpret_cast<zept_u16x8>(keep_where(
+                    reinterpret_cast<__m128i>(oct), _mm_unpacklo_epi8(keep, keep), d + 2 * i));
             }
 #endif
             std::memcpy(d + 2 * i, &oct, 16);
@@ -320,14 +328,19 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
             uint8_t *at = d + 3 * i;
             if constexpr (Keyed) {
 #if defined(__SSE2__)
-                const auto &keep = keep_3byte[_mm_movemask_epi8(keyed_bytes<8>(values + i, key)) & 0xFF];
-                const __m128i head = _mm_set_epi64x(static_cast<int64_t>(words[1]), static_cast<int64_t>(words[0]));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
-                                 keep_where(head, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[0])), at));
+                const auto &keep =
+                    keep_3byte[_mm_movemask_epi8(keyed_bytes<8>(values + i, key)) & 0xFF];
+                const __m128i head =
+                    _mm_set_epi64x(static_cast<int64_t>(words[1]), static_cast<int64_t>(words[0]));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(at),
+                    keep_where(head, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[0])),
+                               at));
                 const __m128i tail = _mm_set_epi64x(0, static_cast<int64_t>(words[2]));
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 16),
-                                 keep_old(tail, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[2])),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 16))));
+                _mm_storel_epi64(
+                    reinterpret_cast<__m128i *>(at + 16),
+                    keep_old(tail, _mm_load_si128(reinterpret_cast<const __m128i *>(&keep[2])),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at + 16))));
 #endif
             } else {
                 // Word by word: one copy of the three would read them back across their stores.
@@ -343,7 +356,8 @@ inline int32_t copy_wide(uint8_t *d, const uint8_t *values, int32_t n, const uin
 // A plain or keyed run through the translation table. Entries for 3-byte pixels are
 // loaded whole; their fourth bytes drop out.
 template <int Bpp, bool Keyed>
-inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table, uint32_t key)
+inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table,
+                     uint32_t key)
 {
     for (int32_t i = copy_wide<Bpp, Keyed>(d, values, n, table, key); i < n; ++i) {
         if (!Keyed || values[i] != key) {
@@ -355,7 +369,8 @@ inline void copy_row(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t
 // The plain and keyed copy loops of a source depth. 1-byte loops take a null table as the
 // identity; wider ones, which need one, write nothing without it. A key that no source
 // value can equal leaves nothing to skip.
-template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
+template <class Rows, int Bpp, bool Keyed>
+void copy_blit(ZEPT_BlitParams *info)
 {
     const uint8_t *table = info->translation;
     if (table == nullptr) {
@@ -383,16 +398,16 @@ template <class Rows, int Bpp, bool Keyed> void copy_blit(ZEPT_BlitParams *info)
 // 65536, so two byte channels blend at once in the 16-bit lanes of a 32-bit word.
 
 // Palette entries a blend may use: those below color_count, others black.
-template <int Indices> struct BlendSource {
+template <int Indices>
+struct BlendSource {
     std::array<ZEPT_Color, Indices> colors{};
     uint32_t alpha;
 
     explicit BlendSource(const ZEPT_PixelFormat &src) : alpha(src.surface_alpha)
     {
         const ZEPT_Palette *palette = src.palette;
-        const int32_t count = palette != nullptr && palette->colors != nullptr
-                                  ? palette->color_count
-                                  : 0;
+        const int32_t count =
+            palette != nullptr && palette->colors != nullptr ? palette->color_count : 0;
         for (int32_t v = 0; v < count && v < Indices; ++v) {
             colors[v] = palette->colors[v];
         }
@@ -400,7 +415,8 @@ template <int Indices> struct BlendSource {
 };
 
 // Any 2-, 3- or 4-byte format, channel by channel through its masks, shifts and losses.
-template <int Bpp, int Indices> class ChannelBlend {
+template <int Bpp, int Indices>
+class ChannelBlend {
   public:
     static constexpr int bytes_per_pixel = Bpp;
 
@@ -423,7 +439,8 @@ template <int Bpp, int Indices> class ChannelBlend {
     }
 
     // Pixels this blend does more than one at a time: none.
-    template <bool Keyed> int32_t blend_run(uint8_t *, const uint8_t *, int32_t, uint32_t) const
+    template <bool Keyed>
+    int32_t blend_run(uint8_t *, const uint8_t *, int32_t, uint32_t) const
     {
         return 0;
     }
@@ -463,7 +480,8 @@ template <int Bpp, int Indices> class ChannelBlend {
 
 // 3- and 4-byte formats whose channels are three distinct whole bytes: two channels per
 // multiplication, and bits outside the channels cleared by one mask.
-template <int Bpp, int Indices> class ByteBlend {
+template <int Bpp, int Indices>
+class ByteBlend {
   public:
     static constexpr int bytes_per_pixel = Bpp;
 
@@ -520,10 +538,13 @@ template <int Bpp, int Indices> class ByteBlend {
                 const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 4 * i));
                 __m128i halves[2] = {_mm_unpacklo_epi8(old, zero), _mm_unpackhi_epi8(old, zero)};
                 for (int h = 0; h < 2; ++h) {
-                    const __m128i terms = _mm_unpacklo_epi64(
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lanes_[values[i + 2 * h]].data())),
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(lanes_[values[i + 2 * h + 1]].data())));
-                    halves[h] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(halves[h], keep), terms), 8);
+                    const __m128i terms =
+                        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+                                               lanes_[values[i + 2 * h]].data())),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+                                               lanes_[values[i + 2 * h + 1]].data())));
+                    halves[h] =
+                        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(halves[h], keep), terms), 8);
                 }
                 __m128i out = _mm_and_si128(_mm_packus_epi16(halves[0], halves[1]), mask);
                 if constexpr (Keyed) {
@@ -559,10 +580,11 @@ template <int Bpp, int Indices> class ByteBlend {
     std::array<std::array<uint16_t, 4>, Indices> lanes_{};
 };
 
-// The alpha loops of a source depth, Rows walking it as for copy_blit. Destinations of other than 2, 3 or
-// 4 bytes per pixel, and missing formats, are left unwritten. As for the copies, a key that no
-// source value can equal leaves nothing to skip.
-template <class Rows, bool Keyed> void alpha_blit(ZEPT_BlitParams *info)
+// The alpha loops of a source depth, Rows walking it as for copy_blit. Destinations of other than
+// 2, 3 or 4 bytes per pixel, and missing formats, are left unwritten. As for the copies, a key that
+// no source value can equal leaves nothing to skip.
+template <class Rows, bool Keyed>
+void alpha_blit(ZEPT_BlitParams *info)
 {
     if (info->src_format == nullptr || info->dst_format == nullptr) {
         return;

@@ -16,7 +16,8 @@ struct BitRows {
 
     // Calls byte(d, bits, count) for each source byte of the rectangle and its count
     // (1 to 8) pixels, d the destination of the first.
-    template <int Bpp, class Byte> static void bytes(const ZEPT_BlitParams *info, Byte byte)
+    template <int Bpp, class Byte>
+    static void bytes(const ZEPT_BlitParams *info, Byte byte)
     {
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;
@@ -35,7 +36,8 @@ struct BitRows {
     }
 
     // Each byte as a run of one value per pixel.
-    template <int Bpp, class Row> static void rows(const ZEPT_BlitParams *info, Row row)
+    template <int Bpp, class Row>
+    static void rows(const ZEPT_BlitParams *info, Row row)
     {
         bytes<Bpp>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
             uint8_t values[8];
@@ -62,8 +64,10 @@ void BlitBto4(ZEPT_BlitParams *info)
     const zept_u32x4 last_bits = {0x08, 0x04, 0x02, 0x01};
     BitRows::bytes<4>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
         if (count == 8) {
-            const zept_u32x4 first = clear ^ (flip & reinterpret_cast<zept_u32x4>((first_bits & bits) != 0));
-            const zept_u32x4 last = clear ^ (flip & reinterpret_cast<zept_u32x4>((last_bits & bits) != 0));
+            const zept_u32x4 first =
+                clear ^ (flip & reinterpret_cast<zept_u32x4>((first_bits & bits) != 0));
+            const zept_u32x4 last =
+                clear ^ (flip & reinterpret_cast<zept_u32x4>((last_bits & bits) != 0));
             std::memcpy(d, &first, 16);
             std::memcpy(d + 16, &last, 16);
             return;

@@ -11,7 +11,8 @@ using namespace zept_blit;
 struct IndexRows {
     static constexpr int indices = 256;
 
-    template <int Bpp, class Row> static void rows(const ZEPT_BlitParams *info, Row row)
+    template <int Bpp, class Row>
+    static void rows(const ZEPT_BlitParams *info, Row row)
     {
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;

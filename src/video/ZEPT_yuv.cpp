@@ -12,7 +12,8 @@
 namespace {
 
 // The overlay's operation in Slot, or null with a message when there is none to call.
-template <auto Slot> auto hook_of(const ZEPT_YUVOverlay *overlay)
+template <auto Slot>
+auto hook_of(const ZEPT_YUVOverlay *overlay)
 {
     std::remove_cvref_t<decltype(std::declval<ZEPT_YUVOverlayHooks &>().*Slot)> hook = nullptr;
     if (overlay == nullptr) {

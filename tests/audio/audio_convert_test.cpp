@@ -73,7 +73,11 @@ TEST(AudioFilters, GiveTheDescribedBytes)
         {Filter::Endian, ZEPT_SAMPLE_S16LSB, {1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}, 0x9010},
         {Filter::Sign, ZEPT_SAMPLE_S16MSB, {0x12, 0x34}, {0x92, 0x34}, 0x1010},
         {Filter::Sign, ZEPT_SAMPLE_S16LSB, {0x12, 0x34}, {0x12, 0xB4}, 0x0010},
-        {Filter::Sign, ZEPT_SAMPLE_S8, {0x00, 0x7F, 0x80, 0xFF}, {0x80, 0xFF, 0x00, 0x7F}, ZEPT_SAMPLE_U8},
+        {Filter::Sign,
+         ZEPT_SAMPLE_S8,
+         {0x00, 0x7F, 0x80, 0xFF},
+         {0x80, 0xFF, 0x00, 0x7F},
+         ZEPT_SAMPLE_U8},
         {Filter::To8, ZEPT_SAMPLE_S16LSB, {0x34, 0x12, 0x78, 0x56}, {0x12, 0x56}, ZEPT_SAMPLE_S8},
         {Filter::To8, ZEPT_SAMPLE_S16MSB, {0x12, 0x34, 0x56, 0x78}, {0x12, 0x56}, ZEPT_SAMPLE_S8},
         {Filter::To8, ZEPT_SAMPLE_U16LSB, {0x34, 0x12}, {0x12}, ZEPT_SAMPLE_U8},
@@ -81,31 +85,71 @@ TEST(AudioFilters, GiveTheDescribedBytes)
         {Filter::To16LSB, ZEPT_SAMPLE_S8, {0x12, 0x34}, {0, 0x12, 0, 0x34}, 0x8010},
         {Filter::To16MSB, ZEPT_SAMPLE_U8, {0x12, 0x34}, {0x12, 0, 0x34, 0}, 0x1010},
         {Filter::Stereo, ZEPT_SAMPLE_U8, {1, 2}, {1, 1, 2, 2}, ZEPT_SAMPLE_U8},
-        {Filter::Stereo, ZEPT_SAMPLE_S16LSB, {1, 2, 3, 4}, {1, 2, 1, 2, 3, 4, 3, 4}, ZEPT_SAMPLE_S16LSB},
+        {Filter::Stereo,
+         ZEPT_SAMPLE_S16LSB,
+         {1, 2, 3, 4},
+         {1, 2, 1, 2, 3, 4, 3, 4},
+         ZEPT_SAMPLE_S16LSB},
         {Filter::Mono, ZEPT_SAMPLE_U8, {0x10, 0x20}, {0x30}, ZEPT_SAMPLE_U8},
         {Filter::Mono, ZEPT_SAMPLE_U8, {0x80, 0x80}, {0xFF}, ZEPT_SAMPLE_U8},
         {Filter::Mono, ZEPT_SAMPLE_S8, {0x7F, 0x01}, {0x7F}, ZEPT_SAMPLE_S8},
         {Filter::Mono, ZEPT_SAMPLE_S8, {0x80, 0xFF}, {0x80}, ZEPT_SAMPLE_S8},
         {Filter::Mono, ZEPT_SAMPLE_S8, {0x05, 0xFB}, {0x00}, ZEPT_SAMPLE_S8},
         {Filter::Mono, ZEPT_SAMPLE_S8, {0x10, 0x20, 0x30}, {0x30}, ZEPT_SAMPLE_S8},
-        {Filter::Mono, ZEPT_SAMPLE_S16LSB, {0xFF, 0x7F, 0x01, 0x00}, {0xFF, 0x7F}, ZEPT_SAMPLE_S16LSB},
-        {Filter::Mono, ZEPT_SAMPLE_S16MSB, {0x80, 0x00, 0xFF, 0xFF}, {0x80, 0x00}, ZEPT_SAMPLE_S16MSB},
-        {Filter::Mono, ZEPT_SAMPLE_U16LSB, {0xFF, 0xFF, 0x01, 0x00}, {0xFF, 0xFF}, ZEPT_SAMPLE_U16LSB},
+        {Filter::Mono,
+         ZEPT_SAMPLE_S16LSB,
+         {0xFF, 0x7F, 0x01, 0x00},
+         {0xFF, 0x7F},
+         ZEPT_SAMPLE_S16LSB},
+        {Filter::Mono,
+         ZEPT_SAMPLE_S16MSB,
+         {0x80, 0x00, 0xFF, 0xFF},
+         {0x80, 0x00},
+         ZEPT_SAMPLE_S16MSB},
+        {Filter::Mono,
+         ZEPT_SAMPLE_U16LSB,
+         {0xFF, 0xFF, 0x01, 0x00},
+         {0xFF, 0xFF},
+         ZEPT_SAMPLE_U16LSB},
         {Filter::Mul2, ZEPT_SAMPLE_U8, {1, 2, 3}, {1, 1, 2, 2, 3, 3}, ZEPT_SAMPLE_U8},
-        {Filter::Mul2, ZEPT_SAMPLE_S16MSB, {1, 2, 3, 4}, {1, 2, 1, 2, 3, 4, 3, 4}, ZEPT_SAMPLE_S16MSB},
+        {Filter::Mul2,
+         ZEPT_SAMPLE_S16MSB,
+         {1, 2, 3, 4},
+         {1, 2, 1, 2, 3, 4, 3, 4},
+         ZEPT_SAMPLE_S16MSB},
         {Filter::Div2, ZEPT_SAMPLE_U8, {1, 2, 3, 4, 5}, {1, 3}, ZEPT_SAMPLE_U8},
-        {Filter::Div2, ZEPT_SAMPLE_S16LSB, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 5, 6}, ZEPT_SAMPLE_S16LSB},
+        {Filter::Div2,
+         ZEPT_SAMPLE_S16LSB,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 2, 5, 6},
+         ZEPT_SAMPLE_S16LSB},
         {Filter::Slow, ZEPT_SAMPLE_U8, {0x10, 0x20, 0x30, 0x40}, {0x10, 0x30}, ZEPT_SAMPLE_U8, 2.0},
-        {Filter::Slow, ZEPT_SAMPLE_U8, {0x10, 0x20, 0x30, 0x40},
-         {0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0x40, 0x40}, ZEPT_SAMPLE_U8, 0.5},
-        {Filter::Slow, ZEPT_SAMPLE_U8, {0x10, 0x20, 0x30, 0x40}, {0x10, 0x20, 0x30, 0x40}, ZEPT_SAMPLE_U8, 1.0},
-        {Filter::Slow, ZEPT_SAMPLE_S16LSB, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4}, ZEPT_SAMPLE_S16LSB, 1.5},
+        {Filter::Slow,
+         ZEPT_SAMPLE_U8,
+         {0x10, 0x20, 0x30, 0x40},
+         {0x10, 0x10, 0x20, 0x20, 0x30, 0x30, 0x40, 0x40},
+         ZEPT_SAMPLE_U8,
+         0.5},
+        {Filter::Slow,
+         ZEPT_SAMPLE_U8,
+         {0x10, 0x20, 0x30, 0x40},
+         {0x10, 0x20, 0x30, 0x40},
+         ZEPT_SAMPLE_U8,
+         1.0},
+        {Filter::Slow,
+         ZEPT_SAMPLE_S16LSB,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 2, 3, 4},
+         ZEPT_SAMPLE_S16LSB,
+         1.5},
     };
     for (const Vector &c : cases) {
-        SCOPED_TRACE("filter " + std::to_string(static_cast<int>(c.filter)) + " format " + std::to_string(c.format));
+        SCOPED_TRACE("filter " + std::to_string(static_cast<int>(c.filter)) + " format " +
+                     std::to_string(c.format));
         Bytes buf = c.in;
         buf.resize(std::max(c.in.size(), c.out.size()));
-        ZEPT_AudioCVT cvt = one_filter_plan(real(c.filter), buf.data(), static_cast<int32_t>(c.in.size()), c.step);
+        ZEPT_AudioCVT cvt =
+            one_filter_plan(real(c.filter), buf.data(), static_cast<int32_t>(c.in.size()), c.step);
         cvt.src_format = c.format;
         ASSERT_EQ(ZEPT_ConvertAudio(&cvt), 0);
         EXPECT_EQ(Bytes(buf.begin(), buf.begin() + static_cast<long>(c.out.size())), c.out);
@@ -146,14 +190,16 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
     constexpr uint16_t odd_formats[] = {0x0020, 0x8018, 0x1008, 0x0028};
     std::vector<uint16_t> all(std::begin(formats), std::end(formats));
     all.insert(all.end(), std::begin(odd_formats), std::end(odd_formats));
-    constexpr double steps[] = {0.25, 0.5, 0.7, 1.0, 1.5, 2.0, 3.7, 44100.0 / 48000.0, 48000.0 / 44100.0};
+    constexpr double steps[] = {
+        0.25, 0.5, 0.7, 1.0, 1.5, 2.0, 3.7, 44100.0 / 48000.0, 48000.0 / 44100.0};
     for (int f = 0; f < 10; ++f) {
         const auto filter = static_cast<Filter>(f);
         for (uint16_t format : all) {
             for (int32_t len = 0; len <= 80; ++len) {
                 const int offset = static_cast<int>(random() % 16);
                 const double step = steps[random() % std::size(steps)];
-                const size_t room = static_cast<size_t>(filter == Filter::Slow ? std::max(len / step, len + 0.0) : 2 * len);
+                const size_t room = static_cast<size_t>(
+                    filter == Filter::Slow ? std::max(len / step, len + 0.0) : 2 * len);
                 Bytes buf(offset + room + 16);
                 for (uint8_t &b : buf) {
                     b = static_cast<uint8_t>(random());
@@ -164,8 +210,8 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
                 ZEPT_AudioCVT cvt = one_filter_plan(real(filter), buf.data() + offset, len, step);
                 cvt.src_format = format;
                 ASSERT_EQ(ZEPT_ConvertAudio(&cvt), 0);
-                ASSERT_EQ(buf, model) << "filter " << f << " format " << format << " len " << len << " offset "
-                                      << offset << " step " << step;
+                ASSERT_EQ(buf, model) << "filter " << f << " format " << format << " len " << len
+                                      << " offset " << offset << " step " << step;
                 ASSERT_EQ(cvt.len_converted, d.len);
                 ASSERT_EQ(handed.format, d.format);
             }
@@ -179,12 +225,15 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
 TEST(AudioFilters, RateSlowMatchesTheModelOnLongBuffers)
 {
     std::mt19937_64 random(2718);
-    std::vector<double> steps = {1.0 + 0x1p-52, 1.0 - 0x1p-53, 2.0 - 0x1p-51, 0.5, 1.5, 3.0, 0.001, 0.0123,
-                                 44100.0 / 32000.0, 44100.0 / 48000.0, 0.999999, 1.000001};
+    std::vector<double> steps = {
+        1.0 + 0x1p-52, 1.0 - 0x1p-53,     2.0 - 0x1p-51,     0.5,      1.5,     3.0, 0.001,
+        0.0123,        44100.0 / 32000.0, 44100.0 / 48000.0, 0.999999, 1.000001};
     for (int i = 0; i < 24; ++i) {
         // A mantissa that ends after 30 to 52 bits, so that ties fall in different binades.
         const int bits = 30 + static_cast<int>(random() % 23);
-        const double mantissa = std::ldexp(static_cast<double>((random() >> (64 - bits)) | 1 | (uint64_t{1} << (bits - 1))), -bits + 1);
+        const double mantissa = std::ldexp(
+            static_cast<double>((random() >> (64 - bits)) | 1 | (uint64_t{1} << (bits - 1))),
+            -bits + 1);
         steps.push_back(std::ldexp(mantissa, static_cast<int>(random() % 5) - 2));
     }
     for (double step : steps) {
@@ -203,8 +252,8 @@ TEST(AudioFilters, RateSlowMatchesTheModelOnLongBuffers)
             cvt.src_format = format;
             ASSERT_EQ(ZEPT_ConvertAudio(&cvt), 0);
             ASSERT_EQ(cvt.len_converted, d.len) << "step " << step;
-            ASSERT_TRUE(buf == model) << "format " << format << " len " << len << " offset " << offset
-                                      << " step " << std::hexfloat << step;
+            ASSERT_TRUE(buf == model) << "format " << format << " len " << len << " offset "
+                                      << offset << " step " << std::hexfloat << step;
         }
     }
 }
@@ -225,8 +274,12 @@ TEST(AudioFilters, EmptyDataStillChains)
 
 TEST(AudioFilters, RateSlowRefusesStepsThatAreNotPositiveNumbers)
 {
-    const double steps[] = {0.0, -0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                            -std::numeric_limits<double>::infinity(), 1e-300};
+    const double steps[] = {0.0,
+                            -0.0,
+                            -1.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::infinity(),
+                            1e-300};
     for (double step : steps) {
         SCOPED_TRACE(step);
         Bytes buf(64, 0x33);
@@ -237,7 +290,8 @@ TEST(AudioFilters, RateSlowRefusesStepsThatAreNotPositiveNumbers)
         EXPECT_EQ(buf, Bytes(64, 0x33));
         EXPECT_EQ(cvt.len_converted, 0);
         EXPECT_EQ(handed.calls, 0);
-        EXPECT_EQ(std::string(ZEPT_GetError()).rfind("ZEPT_RateSLOW(): rate_step", 0), 0u) << ZEPT_GetError();
+        EXPECT_EQ(std::string(ZEPT_GetError()).rfind("ZEPT_RateSLOW(): rate_step", 0), 0u)
+            << ZEPT_GetError();
     }
 }
 
@@ -298,8 +352,24 @@ TEST(AudioBuild, FollowsTheRules)
     using enum Filter;
     const BuildCase cases[] = {
         {ZEPT_SAMPLE_S16LSB, 2, 44100, ZEPT_SAMPLE_S16LSB, 2, 44150, {}, 1, 1.0},
-        {ZEPT_SAMPLE_U8, 1, 22050, ZEPT_SAMPLE_S16LSB, 2, 44100, {Sign, To16LSB, Stereo, Mul2}, 8, 8.0},
-        {ZEPT_SAMPLE_S16MSB, 2, 22050, ZEPT_SAMPLE_U8, 1, 22050, {Endian, Sign, To8, Mono}, 1, 0.25},
+        {ZEPT_SAMPLE_U8,
+         1,
+         22050,
+         ZEPT_SAMPLE_S16LSB,
+         2,
+         44100,
+         {Sign, To16LSB, Stereo, Mul2},
+         8,
+         8.0},
+        {ZEPT_SAMPLE_S16MSB,
+         2,
+         22050,
+         ZEPT_SAMPLE_U8,
+         1,
+         22050,
+         {Endian, Sign, To8, Mono},
+         1,
+         0.25},
         {ZEPT_SAMPLE_U8, 1, 8000, ZEPT_SAMPLE_U16MSB, 1, 8000, {To16MSB}, 2, 2.0},
         {ZEPT_SAMPLE_U8, 1, 11025, ZEPT_SAMPLE_U8, 1, 44100, {Mul2, Mul2}, 4, 4.0},
         {ZEPT_SAMPLE_U8, 1, 44100, ZEPT_SAMPLE_U8, 1, 22050, {Div2}, 1, 0.5},
@@ -309,13 +379,23 @@ TEST(AudioBuild, FollowsTheRules)
         {ZEPT_SAMPLE_U8, 6, 8000, ZEPT_SAMPLE_U8, 1, 8000, {Mono}, 1, 0.5},
         {ZEPT_SAMPLE_U8, 4, 8000, ZEPT_SAMPLE_U8, 1, 8000, {Mono, Mono}, 1, 0.25},
         {ZEPT_SAMPLE_U8, 2, 8000, ZEPT_SAMPLE_U8, 3, 8000, {}, 1, 1.0},
-        {ZEPT_SAMPLE_S16MSB, 1, 8000, 0x8020, 1, 8000, {Endian}, 1, 1.0}, // no width filter to 32 bits
+        {ZEPT_SAMPLE_S16MSB, 1, 8000, 0x8020, 1, 8000, {Endian}, 1, 1.0}, // no width filter to 32
+                                                                          // bits
         // Nine filters fit, and the slot after them is null.
-        {ZEPT_SAMPLE_S16MSB, 1, 8000, ZEPT_SAMPLE_U8, 64, 8000, {Endian, Sign, To8, Stereo, Stereo, Stereo, Stereo, Stereo, Stereo}, 64, 32.0},
+        {ZEPT_SAMPLE_S16MSB,
+         1,
+         8000,
+         ZEPT_SAMPLE_U8,
+         64,
+         8000,
+         {Endian, Sign, To8, Stereo, Stereo, Stereo, Stereo, Stereo, Stereo},
+         64,
+         32.0},
     };
     for (const BuildCase &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.src_format << "/" << int(c.src_channels) << "/" << c.src_rate << " to "
-                                          << c.dst_format << "/" << int(c.dst_channels) << "/" << c.dst_rate);
+        SCOPED_TRACE(::testing::Message()
+                     << c.src_format << "/" << int(c.src_channels) << "/" << c.src_rate << " to "
+                     << c.dst_format << "/" << int(c.dst_channels) << "/" << c.dst_rate);
         ZEPT_AudioCVT cvt;
         std::memset(&cvt, 0xEE, sizeof cvt);
         const int needed = c.filters.empty() ? 0 : 1;
@@ -352,23 +432,24 @@ TEST(AudioBuild, RefusesPlansThatDoNotFit)
         uint8_t dst_channels;
         int dst_rate;
     } cases[] = {
-        {0, 8000, 2, 8000},                     // doubling 0 channels never reaches 2
-        {1, 0, 1, 44100},                       // doubling a rate of 0 never reaches 44100
+        {0, 8000, 2, 8000}, // doubling 0 channels never reaches 2
+        {1, 0, 1, 44100},   // doubling a rate of 0 never reaches 44100
         {1, 44100, 1, 0},
-        {1, 100, 1, 102400},                    // ten rate doublings
+        {1, 100, 1, 102400},                         // ten rate doublings
         {1, -1, 1, std::numeric_limits<int>::min()}, // the doubling wraps to 0
-        {1, 8000, 128, 32000},                  // seven channel and two rate doublings, plus the format
+        {1, 8000, 128, 32000}, // seven channel and two rate doublings, plus the format
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << int(c.src_channels) << "/" << c.src_rate << " to " << int(c.dst_channels)
-                                          << "/" << c.dst_rate);
+        SCOPED_TRACE(::testing::Message() << int(c.src_channels) << "/" << c.src_rate << " to "
+                                          << int(c.dst_channels) << "/" << c.dst_rate);
         ZEPT_AudioCVT cvt;
         std::memset(&cvt, 0xEE, sizeof cvt);
         ZEPT_ClearError();
-        EXPECT_EQ(ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, c.src_channels, c.src_rate, ZEPT_SAMPLE_S8,
-                                     c.dst_channels, c.dst_rate),
+        EXPECT_EQ(ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, c.src_channels, c.src_rate,
+                                     ZEPT_SAMPLE_S8, c.dst_channels, c.dst_rate),
                   -1);
-        EXPECT_STREQ(ZEPT_GetError(), "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters");
+        EXPECT_STREQ(ZEPT_GetError(),
+                     "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters");
         EXPECT_EQ(cvt.needed, 0);
         EXPECT_EQ(cvt.filter_index, 0);
         EXPECT_EQ(cvt.filters[0], nullptr);
@@ -392,11 +473,11 @@ TEST(AudioPlans, MatchTheModelForEveryRequest)
                 for (uint8_t dst_channels : channel_counts) {
                     for (int src_rate : rates) {
                         const int dst_rate = rates[random() % std::size(rates)];
-                        const reference::Plan plan = reference::build(src_format, src_channels, src_rate,
-                                                                      dst_format, dst_channels, dst_rate);
+                        const reference::Plan plan = reference::build(
+                            src_format, src_channels, src_rate, dst_format, dst_channels, dst_rate);
                         ZEPT_AudioCVT cvt{};
-                        ASSERT_EQ(ZEPT_BuildAudioCVT(&cvt, src_format, src_channels, src_rate, dst_format,
-                                                     dst_channels, dst_rate),
+                        ASSERT_EQ(ZEPT_BuildAudioCVT(&cvt, src_format, src_channels, src_rate,
+                                                     dst_format, dst_channels, dst_rate),
                                   plan.filters.empty() ? 0 : 1);
                         ASSERT_EQ(cvt.filter_index, static_cast<int32_t>(plan.filters.size()));
                         for (size_t i = 0; i < plan.filters.size(); ++i) {
@@ -420,9 +501,10 @@ TEST(AudioPlans, MatchTheModelForEveryRequest)
                         cvt.buf = buf.data() + offset;
                         cvt.len = len;
                         ASSERT_EQ(ZEPT_ConvertAudio(&cvt), 0);
-                        ASSERT_EQ(buf, model) << src_format << "/" << int(src_channels) << "/" << src_rate << " to "
-                                              << dst_format << "/" << int(dst_channels) << "/" << dst_rate
-                                              << " len " << len;
+                        ASSERT_EQ(buf, model)
+                            << src_format << "/" << int(src_channels) << "/" << src_rate << " to "
+                            << dst_format << "/" << int(dst_channels) << "/" << dst_rate << " len "
+                            << len;
                         ASSERT_EQ(cvt.len_converted, d.len);
                         ASSERT_TRUE(std::equal(buf.end() - guard, buf.end(), guard_bytes.begin()));
                     }

@@ -24,7 +24,10 @@ class AudioDevice {
         EXPECT_EQ(ZEPT_Init(ZEPT_INIT_AUDIO | ZEPT_INIT_NOPARACHUTE), 0) << ZEPT_GetError();
         EXPECT_EQ(ZEPT_OpenAudioDevice(app_format, device_format), 0) << ZEPT_GetError();
     }
-    ~AudioDevice() { ZEPT_Quit(); }
+    ~AudioDevice()
+    {
+        ZEPT_Quit();
+    }
 };
 
 struct MixCase {
@@ -124,7 +127,8 @@ std::string form_name(const ::testing::TestParamInfo<zept_audio::MixVectors> &fo
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AudioMixForm,
-                         ::testing::Values(zept_audio::MixVectors::none, zept_audio::MixVectors::sse2,
+                         ::testing::Values(zept_audio::MixVectors::none,
+                                           zept_audio::MixVectors::sse2,
                                            zept_audio::MixVectors::avx2),
                          form_name);
 
@@ -133,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, AudioMixForm,
 TEST_P(AudioMixForm, MatchesTheModel)
 {
     std::mt19937 random(1234);
-    constexpr int volumes[] = {-300, -256, -255, -128, -127, -1, 0,     1,      64,     127,
-                               128,  200,  255,  256,  257,  32767, 40000, 65535, -65535, 65536, -70000};
-    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB};
+    constexpr int volumes[] = {-300, -256,  -255,  -128,  -127,   -1,    0,
+                               1,    64,    127,   128,   200,    255,   256,
+                               257,  32767, 40000, 65535, -65535, 65536, -70000};
+    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB,
+                                    ZEPT_SAMPLE_S16MSB};
     for (int with_device = 0; with_device < 2; ++with_device) {
         for (uint16_t format : mixable) {
             if (with_device == 0 && format != ZEPT_SAMPLE_S16LSB) {
@@ -157,7 +163,8 @@ TEST_P(AudioMixForm, MatchesTheModel)
                     const Bytes src_before = src;
                     reference::mix(model.data() + offset, src.data() + offset, len, volume, format);
                     ZEPT_MixAudio(dst.data() + offset, src.data() + offset, len, volume);
-                    ASSERT_EQ(dst, model) << "format " << format << " volume " << volume << " len " << len;
+                    ASSERT_EQ(dst, model)
+                        << "format " << format << " volume " << volume << " len " << len;
                     ASSERT_EQ(src, src_before);
                 }
             }
@@ -197,10 +204,11 @@ TEST(AudioDevice, OpenFailsCleanlyWithoutMemory)
 TEST_P(AudioMixForm, MatchesTheModelForEverySourceSample)
 {
     std::mt19937 random(77);
-    constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127, -64, -3,
-                               -1,     1,      2,      3,    4,    8,    16,   32,   37,  64,
+    constexpr int volumes[] = {-65536, -65535, -32768, -256, -255, -129, -128, -127,  -64,  -3,
+                               -1,     1,      2,      3,    4,    8,    16,   32,    37,   64,
                                100,    127,    128,    129,  255,  256,  1000, 32767, 65535};
-    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB};
+    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB,
+                                    ZEPT_SAMPLE_S16MSB};
     for (uint16_t format : mixable) {
         AudioDevice device(format, format);
         // Every 8-bit pair of source and destination, or every 16-bit source sample.

@@ -40,7 +40,10 @@ struct Seen {
         : positions(n, std::nan("")), indices(n, -1), counted(n, 0), dir(step < 0 ? -1 : 1)
     {
     }
-    void single(int32_t j, double x) { positions.at(j) = x; }
+    void single(int32_t j, double x)
+    {
+        positions.at(j) = x;
+    }
     void stretch(int32_t j, const zept_audio::Stretch &r)
     {
         using namespace zept_audio;
@@ -66,8 +69,8 @@ struct Seen {
             ASSERT_GE(runs.length(), 1) << "at " << j + t;
             for (int64_t i = 0; i < runs.length() && t < r.steps; ++i, ++t) {
                 if (indices.at(j + t) != static_cast<int64_t>(runs.index()) + dir * i) {
-                    ADD_FAILURE() << "run gives " << runs.index() << " + " << dir * i << " at " << j + t
-                                  << ", not " << indices.at(j + t);
+                    ADD_FAILURE() << "run gives " << runs.index() << " + " << dir * i << " at "
+                                  << j + t << ", not " << indices.at(j + t);
                     return;
                 }
             }
@@ -90,13 +93,15 @@ Counted check(const Walk &w)
     double x = w.start;
     for (int32_t j = 0; j < w.n; ++j, x += w.step) {
         if (bits(seen.positions[j]) != bits(x)) {
-            ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last " << w.last
-                          << ": position " << j << " is " << seen.positions[j] << ", not " << x;
+            ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last "
+                          << w.last << ": position " << j << " is " << seen.positions[j] << ", not "
+                          << x;
             return {};
         }
-        if (seen.counted[j] && seen.indices[j] != std::clamp(static_cast<int32_t>(x), int32_t{0}, w.last)) {
-            ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last " << w.last
-                          << ": index " << j << " at " << x << " is " << seen.indices[j];
+        if (seen.counted[j] &&
+            seen.indices[j] != std::clamp(static_cast<int32_t>(x), int32_t{0}, w.last)) {
+            ADD_FAILURE() << std::hexfloat << "start " << w.start << " step " << w.step << " last "
+                          << w.last << ": index " << j << " at " << x << " is " << seen.indices[j];
             return {};
         }
     }
@@ -115,16 +120,18 @@ double tie_step(double base, int e)
 double random_step(std::mt19937_64 &random, double base)
 {
     const int keep = 30 + static_cast<int>(random() % 23);
-    const auto m = static_cast<int64_t>(std::ldexp(base * (1.0 + (random() % 1000) * 1e-4), keep - 1 - std::ilogb(base)));
+    const auto m = static_cast<int64_t>(
+        std::ldexp(base * (1.0 + (random() % 1000) * 1e-4), keep - 1 - std::ilogb(base)));
     return std::ldexp(static_cast<double>(m | 1), std::ilogb(base) - keep + 1);
 }
 
 TEST(RateWalk, GivesThePositionsOfRepeatedAddition)
 {
     std::mt19937_64 random(1791);
-    std::vector<double> up = {44100.0 / 32000.0, 48000.0 / 44100.0, 1.5, 3.0, 2.0 - 0x1p-51, 1.0 + 0x1p-52,
-                              7.25, 1000.5};
-    std::vector<double> down = {44100.0 / 48000.0, 0.5, 0.25, 0.001, 1.0, 1.0 - 0x1p-53, 0.999999, 0.1};
+    std::vector<double> up = {44100.0 / 32000.0, 48000.0 / 44100.0, 1.5,  3.0,
+                              2.0 - 0x1p-51,     1.0 + 0x1p-52,     7.25, 1000.5};
+    std::vector<double> down = {44100.0 / 48000.0, 0.5,      0.25, 0.001, 1.0,
+                                1.0 - 0x1p-53,     0.999999, 0.1};
     for (int e : {0, 3, 10, 17, 24}) {
         up.push_back(tie_step(44100.0 / 32000.0, e));
         down.push_back(tie_step(44100.0 / 48000.0, e));

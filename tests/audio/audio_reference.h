@@ -114,7 +114,8 @@ inline void run(Filter f, Data &d)
                     x = static_cast<int8_t>(x), y = static_cast<int8_t>(y);
                 }
                 const int32_t s = x + y;
-                b[i] = static_cast<uint8_t>(kind == 0x8008 ? std::clamp(s, -128, 127) : std::min(s, 255));
+                b[i] = static_cast<uint8_t>(kind == 0x8008 ? std::clamp(s, -128, 127)
+                                                           : std::min(s, 255));
             }
         } else if (kind == 0x0010 || kind == 0x8010) {
             for (int32_t i = 0; i < L / 4; ++i) {
@@ -123,7 +124,8 @@ inline void run(Filter f, Data &d)
                     x = static_cast<int16_t>(x), y = static_cast<int16_t>(y);
                 }
                 const int32_t s = x + y;
-                put16(b + 2 * i, kind == 0x8010 ? std::clamp(s, -32768, 32767) : std::min(s, 0xFFFF), msb);
+                put16(b + 2 * i,
+                      kind == 0x8010 ? std::clamp(s, -32768, 32767) : std::min(s, 0xFFFF), msb);
             }
         }
         d.len = L / 2;

@@ -26,7 +26,7 @@ struct TypeNumber {
     int number;
 };
 constexpr TypeNumber type_numbers[] = {
-    {ZEPT_EVT_ACTIVE, 1}, {ZEPT_EVT_JOYAXIS, 7},        {ZEPT_EVT_JOYBALL, 8},
+    {ZEPT_EVT_ACTIVE, 1}, {ZEPT_EVT_JOYAXIS, 7},         {ZEPT_EVT_JOYBALL, 8},
     {ZEPT_EVT_JOYHAT, 9}, {ZEPT_EVT_JOYBUTTON_DOWN, 10}, {ZEPT_EVT_JOYBUTTON_UP, 11},
     {ZEPT_EVT_QUIT, 12},  {ZEPT_EVT_RESIZE, 16},
 };
@@ -48,7 +48,7 @@ ZEPT_Event event_of(uint8_t type, uint8_t tag = 0)
 }
 
 class Events : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ZEPT_Event drained[128];

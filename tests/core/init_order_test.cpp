@@ -11,25 +11,28 @@ namespace {
 using Calls = std::vector<std::string>;
 
 class InitOrder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         unsetenv("ZEPT_VIDEODRIVER");
         unsetenv("ZEPT_AUDIODRIVER");
         fake_cores::reset();
     }
-    Calls calls() { return fake_cores::calls.take(); }
+    Calls calls()
+    {
+        return fake_cores::calls.take();
+    }
 };
 
-constexpr uint32_t five = ZEPT_INIT_VIDEO | ZEPT_INIT_AUDIO | ZEPT_INIT_TIMER |
-                          ZEPT_INIT_JOYSTICK | ZEPT_INIT_CDROM;
+constexpr uint32_t five =
+    ZEPT_INIT_VIDEO | ZEPT_INIT_AUDIO | ZEPT_INIT_TIMER | ZEPT_INIT_JOYSTICK | ZEPT_INIT_CDROM;
 
 TEST_F(InitOrder, BringsUpInOrderThenInstallsTheParachute)
 {
     EXPECT_EQ(ZEPT_Init(ZEPT_INIT_ALL | ZEPT_INIT_EVENTTHREAD), 0);
-    EXPECT_EQ(calls(), (Calls{"ClearError", "VideoInit(null,0x01000000)", "AudioInit(null)",
-                              "StartTicks", "TimerInit", "JoystickInit", "CDROMInit",
-                              "InstallParachute"}));
+    EXPECT_EQ(calls(),
+              (Calls{"ClearError", "VideoInit(null,0x01000000)", "AudioInit(null)", "StartTicks",
+                     "TimerInit", "JoystickInit", "CDROMInit", "InstallParachute"}));
     EXPECT_EQ(ZEPT_WasInit(0), five);
 }
 
@@ -53,9 +56,9 @@ TEST_F(InitOrder, EnvironmentNamesAreReadAtEachCall)
     setenv("ZEPT_VIDEODRIVER", "other", 1);
     unsetenv("ZEPT_AUDIODRIVER");
     EXPECT_EQ(ZEPT_InitSubSystem(ZEPT_INIT_VIDEO | ZEPT_INIT_AUDIO), 0);
-    EXPECT_EQ(calls(), (Calls{"VideoInit(cgx,0x00000000)", "AudioInit(ahi)", "StartTicks",
-                              "AudioQuit", "VideoQuit", "VideoInit(other,0x00000000)",
-                              "AudioInit(null)"}));
+    EXPECT_EQ(calls(),
+              (Calls{"VideoInit(cgx,0x00000000)", "AudioInit(ahi)", "StartTicks", "AudioQuit",
+                     "VideoQuit", "VideoInit(other,0x00000000)", "AudioInit(null)"}));
 }
 
 TEST_F(InitOrder, VideoReceivesOnlyTheEventThreadBitOfTheFlags)
@@ -120,8 +123,8 @@ TEST_F(InitOrder, AFailedVideoDoesNotStartTicksUntilALaterCallGetsPast)
     EXPECT_EQ(ZEPT_InitSubSystem(ZEPT_INIT_VIDEO), -1);
     fake_cores::video_result = 0;
     EXPECT_EQ(ZEPT_InitSubSystem(ZEPT_INIT_VIDEO), 0);
-    EXPECT_EQ(calls(), (Calls{"VideoInit(null,0x00000000)", "VideoInit(null,0x00000000)",
-                              "StartTicks"}));
+    EXPECT_EQ(calls(),
+              (Calls{"VideoInit(null,0x00000000)", "VideoInit(null,0x00000000)", "StartTicks"}));
 }
 
 TEST_F(InitOrder, SecondInitOnlyClearsTheErrorAndInstallsTheParachuteAgain)

@@ -12,13 +12,16 @@
 namespace {
 
 class Init : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         unsetenv("ZEPT_VIDEODRIVER");
         unsetenv("ZEPT_AUDIODRIVER");
     }
-    void TearDown() override { ZEPT_Quit(); }
+    void TearDown() override
+    {
+        ZEPT_Quit();
+    }
 };
 
 TEST_F(Init, UnknownDriverNamesFailWithAClearMessage)
@@ -75,9 +78,7 @@ sighandler_t handler_of(int signal_number)
     return action.sa_handler;
 }
 
-void applications_own_handler(int)
-{
-}
+void applications_own_handler(int) {}
 
 TEST_F(Init, ParachuteIsInstalledByInitAndRemovedByQuit)
 {

@@ -20,7 +20,7 @@ int recording_filter(const ZEPT_Event *event)
 }
 
 class ResizeOrder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         fake_events::reset();
@@ -29,7 +29,10 @@ protected:
         device.screen = &screen;
         current_video = &device;
     }
-    void TearDown() override { current_video = nullptr; }
+    void TearDown() override
+    {
+        current_video = nullptr;
+    }
 
     ZEPT_Surface screen{};
     ZEPT_VideoDevice device{};

@@ -34,11 +34,17 @@ ZEPT_Event resize_event(int32_t w, int32_t h)
     return event;
 }
 
-int refuse_all(const ZEPT_Event *) { return 0; }
-int accept_all(const ZEPT_Event *) { return 1; }
+int refuse_all(const ZEPT_Event *)
+{
+    return 0;
+}
+int accept_all(const ZEPT_Event *)
+{
+    return 1;
+}
 
 class AppEvents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         take_all();
@@ -97,7 +103,8 @@ TEST_F(AppEvents, ActiveChangesFollowThePlainRuleOverRandomSequences)
     constexpr uint8_t gains[] = {0, 1, 2, 255};
     for (int i = 0; i < 3000; ++i) {
         const uint8_t gain = gains[random() % 4];
-        const uint8_t bits = static_cast<uint8_t>(random() % 8 == 0 ? random() % 256 : random() % 8);
+        const uint8_t bits =
+            static_cast<uint8_t>(random() % 8 == 0 ? random() % 256 : random() % 8);
         const bool processed = random() % 4 != 0;
         const int filter = static_cast<int>(random() % 3); // none, accepting, refusing
         ZEPT_ProcessEvents[ZEPT_EVT_ACTIVE] = processed ? ZEPT_STATE_ON : ZEPT_STATE_OFF;
@@ -133,8 +140,7 @@ TEST_F(AppEvents, ActiveCasesFromTheDescription)
         {0x07, 0, 0x02, 0x05, 1, true},  // focus lost
         {0x05, 0, 0x02, 0x05, 0, false}, // lost again: no second reset
         {0x07, 0, 0x01, 0x06, 1, false}, // 0x01 never resets
-        {0x07, 0, 0x03, 0x04, 1, true},
-        {0x03, 2, 0x04, 0x07, 1, false}, // gain passed as it is
+        {0x07, 0, 0x03, 0x04, 1, true},  {0x03, 2, 0x04, 0x07, 1, false}, // gain passed as it is
     };
     for (const ActiveCase &c : cases) {
         ZEPT_AppActiveInit();

@@ -53,16 +53,52 @@ int ZEPT_AudioInit(const char *driver_name)
     return audio_result;
 }
 
-void ZEPT_StartTicks(void) { calls.record("StartTicks"); }
-int ZEPT_TimerInit(void) { return answer("TimerInit", timer_result); }
-int ZEPT_JoystickInit(void) { return answer("JoystickInit", joystick_result); }
-int ZEPT_CDROMInit(void) { return answer("CDROMInit", cdrom_result); }
-void ZEPT_VideoQuit(void) { calls.record("VideoQuit"); }
-void ZEPT_AudioQuit(void) { calls.record("AudioQuit"); }
-void ZEPT_TimerQuit(void) { calls.record("TimerQuit"); }
-void ZEPT_JoystickQuit(void) { calls.record("JoystickQuit"); }
-void ZEPT_CDROMQuit(void) { calls.record("CDROMQuit"); }
-void ZEPT_InstallParachute(void) { calls.record("InstallParachute"); }
-void ZEPT_UninstallParachute(void) { calls.record("UninstallParachute"); }
-void ZEPT_ClearError(void) { calls.record("ClearError"); }
+void ZEPT_StartTicks(void)
+{
+    calls.record("StartTicks");
+}
+int ZEPT_TimerInit(void)
+{
+    return answer("TimerInit", timer_result);
+}
+int ZEPT_JoystickInit(void)
+{
+    return answer("JoystickInit", joystick_result);
+}
+int ZEPT_CDROMInit(void)
+{
+    return answer("CDROMInit", cdrom_result);
+}
+void ZEPT_VideoQuit(void)
+{
+    calls.record("VideoQuit");
+}
+void ZEPT_AudioQuit(void)
+{
+    calls.record("AudioQuit");
+}
+void ZEPT_TimerQuit(void)
+{
+    calls.record("TimerQuit");
+}
+void ZEPT_JoystickQuit(void)
+{
+    calls.record("JoystickQuit");
+}
+void ZEPT_CDROMQuit(void)
+{
+    calls.record("CDROMQuit");
+}
+void ZEPT_InstallParachute(void)
+{
+    calls.record("InstallParachute");
+}
+void ZEPT_UninstallParachute(void)
+{
+    calls.record("UninstallParachute");
+}
+void ZEPT_ClearError(void)
+{
+    calls.record("ClearError");
+}
 }

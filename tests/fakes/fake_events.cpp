@@ -71,6 +71,12 @@ uint8_t ZEPT_EventState(uint8_t type, int state)
     return old;
 }
 
-void ZEPT_Lock_EventThread(void) { calls.record("Lock"); }
-void ZEPT_Unlock_EventThread(void) { calls.record("Unlock"); }
+void ZEPT_Lock_EventThread(void)
+{
+    calls.record("Lock");
+}
+void ZEPT_Unlock_EventThread(void)
+{
+    calls.record("Unlock");
+}
 }

@@ -43,7 +43,10 @@ const char *ZEPT_SYS_JoystickName(int)
     return "fake";
 }
 
-void ZEPT_SYS_JoystickQuit(void) { calls.record("Quit"); }
+void ZEPT_SYS_JoystickQuit(void)
+{
+    calls.record("Quit");
+}
 
 int ZEPT_SYS_JoystickOpen(ZEPT_Joystick *joystick)
 {

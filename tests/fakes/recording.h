@@ -7,7 +7,7 @@
 #include <vector>
 
 class CallLog {
-public:
+  public:
     void record(std::string call)
     {
         std::lock_guard guard(lock_);
@@ -21,7 +21,7 @@ public:
         return calls;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<std::string> calls_;
 };

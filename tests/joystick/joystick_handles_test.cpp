@@ -21,7 +21,7 @@ constexpr ZEPT_VirtualJoystick four_devices[] = {
     {"pad", 2, 1, 0, 4}, {"ball", 0, 0, 1, 2}, {"wheel", 3, 0, 0, 0}, {"stick", 2, 2, 2, 2}};
 
 class JoystickHandles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ZEPT_SetVirtualJoysticks(four_devices, 4);
@@ -225,10 +225,10 @@ TEST_F(JoystickHandles, BallMotionIsClearedByEveryRead)
 // A script of the stick (2 of each control): what each update reports, as events from the
 // queue and as state. Reports for controls it lacks are skipped by the driver.
 constexpr ZEPT_VirtualReport stick_script[] = {
-    {0, ZEPT_VIRTUAL_AXIS, 1, -300},   {0, ZEPT_VIRTUAL_BUTTON, 0, 1},
-    {0, ZEPT_VIRTUAL_AXIS, 2, 5},      {1, ZEPT_VIRTUAL_HAT, 1, 0x0c},
-    {1, ZEPT_VIRTUAL_BALL, 0, 3, -1},  {1, ZEPT_VIRTUAL_BUTTON, 0, 0},
-    {3, ZEPT_VIRTUAL_BALL, 0, 2, 5},   {3, ZEPT_VIRTUAL_BUTTON, 9, 1},
+    {0, ZEPT_VIRTUAL_AXIS, 1, -300},  {0, ZEPT_VIRTUAL_BUTTON, 0, 1},
+    {0, ZEPT_VIRTUAL_AXIS, 2, 5},     {1, ZEPT_VIRTUAL_HAT, 1, 0x0c},
+    {1, ZEPT_VIRTUAL_BALL, 0, 3, -1}, {1, ZEPT_VIRTUAL_BUTTON, 0, 0},
+    {3, ZEPT_VIRTUAL_BALL, 0, 2, 5},  {3, ZEPT_VIRTUAL_BUTTON, 9, 1},
 };
 
 struct Seen {

@@ -11,7 +11,7 @@ namespace {
 constexpr ZEPT_VirtualJoystick two_devices[] = {{"pad", 2, 1, 0, 4}, {"ball", 0, 0, 1, 2}};
 
 class JoystickInit : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         ZEPT_FailAllocationAfter(-1);

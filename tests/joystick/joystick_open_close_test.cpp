@@ -45,8 +45,11 @@ std::vector<uint8_t> snapshot(const ZEPT_Joystick *joystick)
 }
 
 class JoystickOpenClose : public ::testing::Test {
-protected:
-    void SetUp() override { fake_joystick::reset(); }
+  protected:
+    void SetUp() override
+    {
+        fake_joystick::reset();
+    }
     void TearDown() override
     {
         ZEPT_FailAllocationAfter(-1);

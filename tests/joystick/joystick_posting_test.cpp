@@ -62,9 +62,15 @@ int reject_all(const ZEPT_Event *)
 }
 
 class JoystickPosting : public ::testing::Test {
-protected:
-    void SetUp() override { fake_joystick::reset(); }
-    void TearDown() override { fake_joystick::reset(); }
+  protected:
+    void SetUp() override
+    {
+        fake_joystick::reset();
+    }
+    void TearDown() override
+    {
+        fake_joystick::reset();
+    }
 };
 
 // A model written from the rules: the state changes first, whatever happens to the event;
@@ -170,9 +176,8 @@ TEST_F(JoystickPosting, BallSumsStopAtTheEndsOfTheirRange)
 
 constexpr const char *query(int type)
 {
-    constexpr const char *queries[] = {"EventState(7,-1)", "EventState(8,-1)",
-                                       "EventState(9,-1)", "EventState(10,-1)",
-                                       "EventState(11,-1)"};
+    constexpr const char *queries[] = {"EventState(7,-1)", "EventState(8,-1)", "EventState(9,-1)",
+                                       "EventState(10,-1)", "EventState(11,-1)"};
     return queries[type - ZEPT_EVT_JOYAXIS];
 }
 
@@ -207,15 +212,15 @@ TEST_F(JoystickPosting, AnyOtherStateGoesToAllFiveTypesInOrder)
         EXPECT_EQ(ZEPT_JoystickEventState(state), state);
         std::vector<std::string> expected;
         for (int type = ZEPT_EVT_JOYAXIS; type <= ZEPT_EVT_JOYBUTTON_UP; ++type) {
-            expected.push_back("EventState(" + std::to_string(type) + "," +
-                               std::to_string(state) + ")");
+            expected.push_back("EventState(" + std::to_string(type) + "," + std::to_string(state) +
+                               ")");
         }
         EXPECT_EQ(calls.take(), expected);
     }
 }
 
 class JoystickUpdate : public JoystickPosting {
-protected:
+  protected:
     void TearDown() override
     {
         for (ZEPT_Joystick *joystick : opened) {

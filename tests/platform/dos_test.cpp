@@ -41,13 +41,16 @@ void observe()
 const EmulLibEntry observe_entry = {TRAP_LIB, 0, observe};
 
 class Processes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         creator = FindTask(nullptr);
         SetSignal(0, SIGBREAKF_CTRL_F);
     }
-    void wait_for_process() { Wait(SIGBREAKF_CTRL_F); }
+    void wait_for_process()
+    {
+        Wait(SIGBREAKF_CTRL_F);
+    }
 };
 
 TEST_F(Processes, StartThroughTheEntryRecordWithTheirTags)
@@ -151,8 +154,9 @@ TEST(Delay, SleepsInFiftiethsAndReportsItsUnits)
     WaitTOF();
     amiga_SetCallHook(nullptr);
     using Calls = std::vector<std::pair<std::string, IPTR>>;
-    EXPECT_EQ(platform_calls, (Calls{{"Delay", 0}, {"Delay", static_cast<IPTR>(-3)}, {"Delay", 1},
-                                     {"WaitTOF", 0}}));
+    EXPECT_EQ(
+        platform_calls,
+        (Calls{{"Delay", 0}, {"Delay", static_cast<IPTR>(-3)}, {"Delay", 1}, {"WaitTOF", 0}}));
 }
 
 TEST(Graphics, ATestCanMakeItUnavailable)

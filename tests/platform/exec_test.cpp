@@ -106,8 +106,14 @@ struct Semaphore {
         std::memset(static_cast<void *>(&platform), 0, sizeof platform);
         InitSemaphore(&platform);
     }
-    WORD nest() const { return platform.ss_NestCount.load(); }
-    Task *owner() const { return platform.ss_Owner.load(); }
+    WORD nest() const
+    {
+        return platform.ss_NestCount.load();
+    }
+    Task *owner() const
+    {
+        return platform.ss_Owner.load();
+    }
     int queued()
     {
         pthread_mutex_lock(&platform.ss_Lock);

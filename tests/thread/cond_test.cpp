@@ -29,7 +29,7 @@ void hold_up_delay(const char *call, IPTR)
 }
 
 class Conds : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         in_delay = false;
@@ -106,7 +106,8 @@ TEST_F(Conds, FourWaitersReleasedByOneBroadcastAllReturn)
         waiters.emplace_back([&, i] {
             ZEPT_mutexP(mutex);
             while (!go) {
-                int result = i % 2 == 0 ? ZEPT_CondWait(cond, mutex) : ZEPT_CondWaitTimeout(cond, mutex, 0);
+                int result =
+                    i % 2 == 0 ? ZEPT_CondWait(cond, mutex) : ZEPT_CondWaitTimeout(cond, mutex, 0);
                 EXPECT_EQ(result, i % 2 == 0 ? 0 : 1);
                 EXPECT_EQ(mutex->owner.load(), ZEPT_ThreadID());
             }
@@ -203,7 +204,8 @@ TEST_F(Conds, NullIsRefusedAndANullMutexIsReportedButWaitedWith)
 {
     using Operation = int (*)(ZEPT_Cond *);
     const Operation operations[] = {
-        ZEPT_CondSignal, ZEPT_CondBroadcast,
+        ZEPT_CondSignal,
+        ZEPT_CondBroadcast,
         [](ZEPT_Cond *c) { return ZEPT_CondWait(c, nullptr); },
         [](ZEPT_Cond *c) { return ZEPT_CondWaitTimeout(c, nullptr, 10); },
     };

@@ -12,13 +12,16 @@
 namespace {
 
 class Mutexes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         mutex = ZEPT_CreateMutex();
         ASSERT_NE(mutex, nullptr);
     }
-    void TearDown() override { ZEPT_DestroyMutex(mutex); }
+    void TearDown() override
+    {
+        ZEPT_DestroyMutex(mutex);
+    }
     ZEPT_Mutex *mutex = nullptr;
 };
 

@@ -24,7 +24,7 @@ void record_delay(const char *call, IPTR argument)
 }
 
 class Semaphores : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         delays.clear();
@@ -112,7 +112,10 @@ TEST_F(Semaphores, AWaitWithTimeoutZeroWaitsForTheHolder)
     std::atomic<int> result{-5};
     {
         Holder holder(sem);
-        std::thread waiter([&] { result = ZEPT_SemWaitTimeout(sem, 0); ZEPT_SemPost(sem); });
+        std::thread waiter([&] {
+            result = ZEPT_SemWaitTimeout(sem, 0);
+            ZEPT_SemPost(sem);
+        });
         while (sem->sem.ss_QueueCount.load() < 0) { // until the waiter is queued
             std::this_thread::yield();
         }
@@ -128,7 +131,9 @@ TEST_F(Semaphores, NullIsRefused)
 {
     using Operation = int (*)(ZEPT_Semaphore *);
     const Operation operations[] = {
-        ZEPT_SemTryWait, ZEPT_SemWait, ZEPT_SemPost,
+        ZEPT_SemTryWait,
+        ZEPT_SemWait,
+        ZEPT_SemPost,
         [](ZEPT_Semaphore *s) { return ZEPT_SemWaitTimeout(s, 0); },
         [](ZEPT_Semaphore *s) { return ZEPT_SemWaitTimeout(s, 10); },
     };

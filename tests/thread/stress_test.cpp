@@ -66,7 +66,8 @@ int produce(void *data)
         ZEPT_mutexP(c.mutex);
         ZEPT_mutexP(c.mutex); // a nested level, given back before the wait
         ZEPT_mutexV(c.mutex);
-        wait_until(c.not_full, c.mutex, worker->number, [&] { return c.count < Channel::capacity; });
+        wait_until(c.not_full, c.mutex, worker->number,
+                   [&] { return c.count < Channel::capacity; });
         c.items[(c.head + c.count) % Channel::capacity] = worker->number * 100000 + i;
         ++c.count;
         // Signal and broadcast by turns.
@@ -86,7 +87,8 @@ int consume(void *data)
     Channel &c = *worker->channel;
     ZEPT_mutexP(c.mutex);
     for (;;) {
-        wait_until(c.not_empty, c.mutex, worker->number, [&] { return c.count > 0 || c.producers_left == 0; });
+        wait_until(c.not_empty, c.mutex, worker->number,
+                   [&] { return c.count > 0 || c.producers_left == 0; });
         if (c.count == 0) {
             break;
         }
@@ -122,7 +124,8 @@ TEST(Stress, ProducersAndConsumersAccountForEveryItem)
     }
     long long expected = 0;
     for (int p = 0; p < producers; ++p) {
-        expected += static_cast<long long>(p) * 100000 * items + static_cast<long long>(items) * (items + 1) / 2;
+        expected += static_cast<long long>(p) * 100000 * items +
+                    static_cast<long long>(items) * (items + 1) / 2;
     }
     long long total = 0;
     int received = 0;

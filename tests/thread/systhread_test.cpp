@@ -27,14 +27,20 @@ std::string hex(const void *address)
 
 // Collects debug output until a line appears (the test's own bound ends a wait that fails).
 class DebugLines {
-public:
+  public:
     DebugLines()
     {
         amiga_CaptureDebug(true);
         amiga_TakeDebugOutput(); // what earlier tests left
     }
-    ~DebugLines() { amiga_CaptureDebug(false); }
-    const std::string &text() { return seen_ += amiga_TakeDebugOutput(); }
+    ~DebugLines()
+    {
+        amiga_CaptureDebug(false);
+    }
+    const std::string &text()
+    {
+        return seen_ += amiga_TakeDebugOutput();
+    }
     void wait_for(const std::string &line)
     {
         while (text().find(line) == std::string::npos) {
@@ -42,7 +48,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string seen_;
 };
 
@@ -51,7 +57,10 @@ void clear_notices()
     SetSignal(0, SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F);
 }
 
-int return_seven(void *) { return 7; }
+int return_seven(void *)
+{
+    return 7;
+}
 
 int wait_at_gate(void *gate)
 {
@@ -119,7 +128,8 @@ TEST(SysThread, EveryThreadIsAZeptSubtaskWithTheCreatorsStreams)
     ZEPT_Thread *thread = ZEPT_CreateThread(look_at_self, &seen);
     ASSERT_NE(thread, nullptr);
     uint32_t id = ZEPT_GetThreadID(thread);
-    std::string arguments = std::to_string(static_cast<long>(reinterpret_cast<std::intptr_t>(&thread->args)));
+    std::string arguments =
+        std::to_string(static_cast<long>(reinterpret_cast<std::intptr_t>(&thread->args)));
     ZEPT_WaitThread(thread, nullptr);
     EXPECT_EQ(seen.name, "ZEPT subtask");
     EXPECT_EQ(seen.arguments, arguments);
@@ -142,7 +152,8 @@ TEST(SysThread, AnArgumentAddressWithTheTopBitSetTravelsIntact)
 {
     Watchdog watchdog("the top-bit argument test");
     void *hint = reinterpret_cast<void *>(std::uintptr_t{0xA0000000});
-    void *memory = mmap(hint, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    void *memory = mmap(hint, 4096, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     if (memory == MAP_FAILED) {
         GTEST_SKIP() << "no memory at 0xA0000000 on this host";
     }
@@ -161,8 +172,8 @@ TEST(SysThread, AnArgumentAddressWithTheTopBitSetTravelsIntact)
     }
     std::string address = hex(&thread->args);
     debug.wait_for("Thread with data " + address + " ended\n");
-    EXPECT_EQ(debug.text(), "Sending " + address + " to the new thread...\nReceived data: " + address +
-                                "\nThread with data " + address + " ended\n");
+    EXPECT_EQ(debug.text(), "Sending " + address + " to the new thread...\nReceived data: " +
+                                address + "\nThread with data " + address + " ended\n");
     thread->~ZEPT_Thread();
     munmap(memory, 4096);
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 class Watchdog {
-public:
+  public:
     explicit Watchdog(const char *what, std::chrono::seconds limit = std::chrono::seconds(120))
         : guard_([this, what, limit] {
               std::unique_lock lock(mutex_);
@@ -31,7 +31,7 @@ public:
         guard_.join();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable finished_changed_;
     bool finished_ = false;

@@ -27,7 +27,7 @@ void record_delay(const char *call, IPTR argument)
 }
 
 class Ticks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         now = 0;

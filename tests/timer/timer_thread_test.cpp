@@ -30,7 +30,7 @@ void count_calls(const char *call, IPTR argument)
 }
 
 class TimerThread : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         amiga_SetCallHook(count_calls);

@@ -109,15 +109,16 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             const uint32_t special_keys[] = {300, 0, 1, 2};
             src_format.color_key = rng() % 3 == 0 ? special_keys[rng() % 4] : rng() % indices;
             const uint8_t special_alphas[] = {0, 128, 255};
-            src_format.surface_alpha = rng() % 2 == 0 ? special_alphas[rng() % 3]
-                                                      : static_cast<uint8_t>(rng());
+            src_format.surface_alpha =
+                rng() % 2 == 0 ? special_alphas[rng() % 3] : static_cast<uint8_t>(rng());
             std::vector<uint8_t> colour_bytes = random_bytes(rng, 4 * indices);
             std::vector<ZEPT_Color> colors(indices);
             std::memcpy(colors.data(), colour_bytes.data(), colour_bytes.size());
             ZEPT_Palette palette{indices, colors.data()};
             src_format.palette = &palette;
 
-            std::vector<uint8_t> src = random_bytes(rng, static_cast<std::size_t>(height) * src_pitch);
+            std::vector<uint8_t> src =
+                random_bytes(rng, static_cast<std::size_t>(height) * src_pitch);
             // Keys from none to every pixel, so that wide steps meet every mix of them.
             const unsigned keyed_percent[] = {0, 10, 50, 90, 100};
             const unsigned percent = keyed_percent[rng() % 5];
@@ -136,16 +137,16 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
                 random_bytes(rng, offset + guard + static_cast<std::size_t>(height) * dst_pitch);
             std::vector<uint8_t> expected = actual;
 
-            ZEPT_BlitParams info{src.data(), width,   height,      src_pitch - width,
-                                 nullptr,    width,   height,      dst_pitch - bpp * width,
+            ZEPT_BlitParams info{src.data(), width,       height,       src_pitch - width,
+                                 nullptr,    width,       height,       dst_pitch - bpp * width,
                                  nullptr,    &src_format, table.data(), &dst.format};
             info.dst_pixels = expected.data() + offset;
             run_reference(info, bits, kind);
             info.dst_pixels = actual.data() + offset;
             loop(&info);
-            ASSERT_EQ(expected, actual) << "width " << width << ", height " << height
-                                        << ", key " << src_format.color_key << ", alpha "
-                                        << int{src_format.surface_alpha};
+            ASSERT_EQ(expected, actual)
+                << "width " << width << ", height " << height << ", key " << src_format.color_key
+                << ", alpha " << int{src_format.surface_alpha};
         }
     }
 }
@@ -205,7 +206,8 @@ std::vector<uint8_t> bytes_of(uint32_t value, int bpp)
 
 TEST(BlitLoops, BlendArithmetic)
 {
-    const ZEPT_PixelFormat argb = ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr);
+    const ZEPT_PixelFormat argb =
+        ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr);
     const ZEPT_PixelFormat xrgb = ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
     const ZEPT_PixelFormat rgb565 = ZEPT_FormatFromMasks(16, 0xF800, 0x07E0, 0x001F, 0, nullptr);
     const ZEPT_PixelFormat rgb24 = ZEPT_FormatFromMasks(24, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
@@ -221,23 +223,52 @@ TEST(BlitLoops, BlendArithmetic)
         uint32_t after;
     };
     const Case cases[] = {
-        {"A 0 keeps the colour, clears the alpha field", argb, 2, 0, {255, 255, 255, 0}, 9, 0xFF102030, 0x00102030},
-        {"A 255: 255 over 0 is 254, 0 over 255 is 0", argb, 2, 255, {255, 0, 255, 0}, 9, 0xFF00FF00, 0x00FE00FE},
+        {"A 0 keeps the colour, clears the alpha field",
+         argb,
+         2,
+         0,
+         {255, 255, 255, 0},
+         9,
+         0xFF102030,
+         0x00102030},
+        {"A 255: 255 over 0 is 254, 0 over 255 is 0",
+         argb,
+         2,
+         255,
+         {255, 0, 255, 0},
+         9,
+         0xFF00FF00,
+         0x00FE00FE},
         {"A 128: 0 over 255 is 127", xrgb, 2, 128, {0, 0, 0, 0}, 9, 0x00FFFFFF, 0x007F7F7F},
         {"A 128: 255 over 0 is 127", xrgb, 2, 128, {255, 255, 255, 0}, 9, 0, 0x007F7F7F},
         {"5-bit red 31 under red 0 at A 255 is 0", rgb565, 2, 255, {0, 0, 0, 0}, 9, 0xF800, 0x0000},
-        {"5-bit fields come back with zero low bits", rgb565, 2, 128, {0, 0, 0, 0}, 9, 0xFFFF, 0x7BEF},
+        {"5-bit fields come back with zero low bits",
+         rgb565,
+         2,
+         128,
+         {0, 0, 0, 0},
+         9,
+         0xFFFF,
+         0x7BEF},
         {"3 bytes: red is the first byte", rgb24, 2, 255, {255, 0, 0, 0}, 9, 0, 0xFE0000},
         {"3 bytes: blue first in B-G-R", bgr24, 2, 255, {255, 0, 0, 0}, 9, 0, 0x0000FE},
         {"A 128 onto 3 bytes", rgb24, 2, 128, {0, 0, 0, 0}, 9, 0xFFFFFF, 0x7F7F7F},
-        {"a keyed pixel keeps its alpha field", argb, 3, 255, {0, 0, 0, 0}, 0, 0xFF102030, 0xFF102030},
+        {"a keyed pixel keeps its alpha field",
+         argb,
+         3,
+         255,
+         {0, 0, 0, 0},
+         0,
+         0xFF102030,
+         0xFF102030},
         {"an unkeyed pixel blends", argb, 3, 255, {0, 0, 0, 0}, 1, 0xFF102030, 0x00000000},
     };
     for (const Case &c : cases) {
         for (int bits : {8, 1}) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bits) + "-bit source");
             const int bpp = c.format.bytes_per_pixel;
-            EXPECT_EQ(blend_one(bits, c.kind, c.format, c.alpha, c.source, c.key, bytes_of(c.before, bpp)),
+            EXPECT_EQ(blend_one(bits, c.kind, c.format, c.alpha, c.source, c.key,
+                                bytes_of(c.before, bpp)),
                       bytes_of(c.after, bpp));
         }
     }
@@ -259,7 +290,8 @@ TEST(BlitLoops, ThreeByteEntriesNeverUseTheirFourthByte)
     for (int bits : {8, 1}) {
         for (int32_t kind : {ZEPT_BLIT_COPY, ZEPT_BLIT_COLORKEY}) {
             std::vector<uint8_t> a(3 * 5 + 1, 0x55), b = a;
-            ZEPT_BlitParams info{src, 5, 1, 0, a.data(), 5, 1, 0, nullptr, &src_format, zero_fourth.data(), &rgb24};
+            ZEPT_BlitParams info{src, 5, 1,       0,           a.data(),           5,
+                                 1,   0, nullptr, &src_format, zero_fourth.data(), &rgb24};
             select(bits, kind, rgb24)(&info);
             info.dst_pixels = b.data();
             info.translation = full_fourth.data();
@@ -300,8 +332,18 @@ TEST(BlitLoops, NoRowsTouchNothing)
     src_format.palette = &palette;
     for (AnyLoop &any : every_loop()) {
         // Null pixels: reading or writing either surface would fault.
-        ZEPT_BlitParams info{nullptr, 7, 0, 3, nullptr, 7, 0, 5, nullptr, &src_format,
-                             zept_blit::identity_table.data(), &any.format};
+        ZEPT_BlitParams info{nullptr,
+                             7,
+                             0,
+                             3,
+                             nullptr,
+                             7,
+                             0,
+                             5,
+                             nullptr,
+                             &src_format,
+                             zept_blit::identity_table.data(),
+                             &any.format};
         select(any.bits, any.kind, any.format)(&info);
     }
 }
@@ -319,8 +361,18 @@ TEST(BlitLoops, NullTranslationTable)
                 SCOPED_TRACE(std::string(dst.name) + ", kind " + std::to_string(kind) + ", " +
                              std::to_string(source_bits) + "-bit source");
                 std::vector<uint8_t> pixels(4 * bpp, 0x55);
-                ZEPT_BlitParams info{source_bits == 8 ? indices : bits, 4, 1, 0, pixels.data(), 4, 1, 0,
-                                     nullptr, &src_format, nullptr, &dst.format};
+                ZEPT_BlitParams info{source_bits == 8 ? indices : bits,
+                                     4,
+                                     1,
+                                     0,
+                                     pixels.data(),
+                                     4,
+                                     1,
+                                     0,
+                                     nullptr,
+                                     &src_format,
+                                     nullptr,
+                                     &dst.format};
                 select(source_bits, kind, dst.format)(&info);
                 std::vector<uint8_t> expected(4 * bpp, 0x55);
                 if (bpp == 1 && source_bits == 8) {
@@ -348,7 +400,11 @@ TEST(BlitLoops, BitmapRowsAndKeys)
     };
     const uint32_t o = 0xDDDDDDDD, a = 0xAA, b = 0xBBBBBB;
     const Case cases[] = {
-        {"0x80: the first pixel gets entry 1", ZEPT_BLIT_COPY, 0, 0x80, {b, a, a, a, a, a, a, a, a, a}},
+        {"0x80: the first pixel gets entry 1",
+         ZEPT_BLIT_COPY,
+         0,
+         0x80,
+         {b, a, a, a, a, a, a, a, a, a}},
         {"key 1: set bits stay", ZEPT_BLIT_COLORKEY, 1, 0x81, {o, a, a, a, a, a, a, o, a, a}},
         {"key 0: clear bits stay", ZEPT_BLIT_COLORKEY, 0, 0x81, {b, o, o, o, o, o, o, b, o, o}},
         {"key 2: every pixel written", ZEPT_BLIT_COLORKEY, 2, 0x81, {b, a, a, a, a, a, a, b, a, a}},
@@ -361,8 +417,9 @@ TEST(BlitLoops, BitmapRowsAndKeys)
         // are set but lie beyond the width.
         const uint8_t src[8] = {c.first, 0x3F, 0xFF, 0xFF, c.first, 0x3F, 0xFF, 0xFF};
         std::vector<uint32_t> dst(21, o);
-        ZEPT_BlitParams info{src, 10, 2, 4 - 10, reinterpret_cast<uint8_t *>(dst.data()), 10, 2, 4,
-                             nullptr, &src_format, reinterpret_cast<const uint8_t *>(table), &xrgb};
+        ZEPT_BlitParams info{
+            src, 10, 2,       4 - 10,      reinterpret_cast<uint8_t *>(dst.data()),  10,
+            2,   4,  nullptr, &src_format, reinterpret_cast<const uint8_t *>(table), &xrgb};
         select(1, c.kind, xrgb)(&info);
         std::vector<uint32_t> expected = c.row;
         expected.push_back(o); // dst_skip of one pixel
@@ -386,8 +443,9 @@ TEST(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
         SCOPED_TRACE(std::to_string(bits) + "-bit source");
         // Values past color_count blend as black.
         std::vector<uint32_t> pixels = {0, 0xFFFFFF};
-        ZEPT_BlitParams info{source, 2, 1, 0, reinterpret_cast<uint8_t *>(pixels.data()), 2, 1, 0,
-                             nullptr, &src_format, nullptr, &xrgb};
+        ZEPT_BlitParams info{source,  2,    1, 0,       reinterpret_cast<uint8_t *>(pixels.data()),
+                             2,       1,    0, nullptr, &src_format,
+                             nullptr, &xrgb};
         const ZEPT_BlitLoop loop = select(bits, ZEPT_BLIT_ALPHA, xrgb);
         loop(&info);
         EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFEFEFE, 0x000000}));
@@ -396,7 +454,8 @@ TEST(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
         ZEPT_PixelFormat one_byte = ZEPT_FormatFromMasks(8, 0xE0, 0x1C, 0x03, 0, nullptr);
         ZEPT_PixelFormat five_bytes = xrgb;
         five_bytes.bytes_per_pixel = 5;
-        ZEPT_PixelFormat red_beyond = ZEPT_FormatFromMasks(24, 0xFF000000, 0xFF00, 0xFF, 0, nullptr);
+        ZEPT_PixelFormat red_beyond =
+            ZEPT_FormatFromMasks(24, 0xFF000000, 0xFF00, 0xFF, 0, nullptr);
         red_beyond.bits_per_pixel = 24;
         red_beyond.bytes_per_pixel = 3;
         for (const ZEPT_PixelFormat *format : {&one_byte, &five_bytes}) {

@@ -45,7 +45,8 @@ TEST(BlitSelection, EveryDepthAndKind)
                 } else if (kind == 2 || kind == 3 || (kind == 4 && bits == 1)) {
                     expected = slot >= 2;
                 }
-                const ZEPT_BlitLoop loop = select(bits, depth.bits_per_pixel, depth.bytes_per_pixel, kind);
+                const ZEPT_BlitLoop loop =
+                    select(bits, depth.bits_per_pixel, depth.bytes_per_pixel, kind);
                 EXPECT_EQ(loop != nullptr, expected);
                 if (loop != nullptr && kind <= 1) {
                     copies.insert(loop);

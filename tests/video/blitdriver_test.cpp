@@ -16,7 +16,8 @@ TEST(BlitDriver, FormatsFromMasks)
 {
     const ZEPT_PixelFormat f = ZEPT_FormatFromMasks(16, 0xF800, 0x07E0, 0x001F, 0, nullptr);
     EXPECT_EQ(f.bytes_per_pixel, 2);
-    EXPECT_EQ((std::vector<int>{f.red_shift, f.green_shift, f.blue_shift}), (std::vector<int>{11, 5, 0}));
+    EXPECT_EQ((std::vector<int>{f.red_shift, f.green_shift, f.blue_shift}),
+              (std::vector<int>{11, 5, 0}));
     EXPECT_EQ((std::vector<int>{f.red_loss, f.green_loss, f.blue_loss, f.alpha_loss}),
               (std::vector<int>{3, 2, 3, 8}));
     const ZEPT_PixelFormat g = ZEPT_FormatFromMasks(24, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
@@ -56,7 +57,8 @@ TEST(BlitDriver, BitmapRowsStepByTheirPitch)
     EXPECT_EQ(info.src_skip, -6);
     static_cast<uint8_t *>(src->pixels)[4] = 0x40; // second row, second pixel
     ASSERT_EQ(ZEPT_BlitRect(src, 0, 0, 10, 2, 0, 0), 0);
-    const auto *row = reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(dst->pixels) + dst->pitch);
+    const auto *row =
+        reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(dst->pixels) + dst->pitch);
     EXPECT_EQ(row[0], 0u);
     EXPECT_EQ(row[1], 0xFFFFFFu);
     EXPECT_EQ(ZEPT_BlitRect(src, 4, 0, 4, 1, 0, 0), -1) << "1-bit rows start on a byte";
@@ -70,15 +72,17 @@ TEST(BlitDriver, MappedRectanglesMatchTheReference)
     std::mt19937 rng(7);
     std::vector<ZEPT_Color> colors(256);
     for (ZEPT_Color &c : colors) {
-        c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), 0};
+        c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+             0};
     }
     ZEPT_Palette palette{256, colors.data()};
     ZEPT_PixelFormat indexed = ZEPT_FormatFromMasks(8, 0, 0, 0, 0, &palette);
     indexed.color_key = 3;
     indexed.surface_alpha = 200;
-    ZEPT_PixelFormat formats[] = {ZEPT_FormatFromMasks(16, 0xF800, 0x07E0, 0x1F, 0, nullptr),
-                                  ZEPT_FormatFromMasks(24, 0xFF, 0xFF00, 0xFF0000, 0, nullptr),
-                                  ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr)};
+    ZEPT_PixelFormat formats[] = {
+        ZEPT_FormatFromMasks(16, 0xF800, 0x07E0, 0x1F, 0, nullptr),
+        ZEPT_FormatFromMasks(24, 0xFF, 0xFF00, 0xFF0000, 0, nullptr),
+        ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr)};
     ZEPT_Surface *src = ZEPT_CreateSurface(13, 9, &indexed);
     ASSERT_NE(src, nullptr);
     for (int i = 0; i < src->pitch * src->height; ++i) {
@@ -97,7 +101,8 @@ TEST(BlitDriver, MappedRectanglesMatchTheReference)
             ASSERT_EQ(ZEPT_MapSurface(src, dst, kind), 0);
             ZEPT_BlitParams info;
             ASSERT_TRUE(ZEPT_FillBlitParams(src, 2, 1, 11, 8, 5, 3, &info));
-            info.dst_pixels = expected.data() + (info.dst_pixels - static_cast<uint8_t *>(dst->pixels));
+            info.dst_pixels =
+                expected.data() + (info.dst_pixels - static_cast<uint8_t *>(dst->pixels));
             if (kind <= 1) {
                 reference::copy(info, 8, format.bytes_per_pixel, kind == 1);
             } else {

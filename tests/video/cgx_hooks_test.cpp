@@ -22,7 +22,7 @@ void record_intuition(const char *call, IPTR window)
 }
 
 class CGXHooks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         fake_events::reset();
@@ -40,7 +40,10 @@ protected:
         amiga_SetCallHook(nullptr);
         CloseWindow(window);
     }
-    Calls calls() { return fake_events::calls.take(); }
+    Calls calls()
+    {
+        return fake_events::calls.take();
+    }
 
     Window *window = nullptr;
     UWORD blank[6] = {};
@@ -54,7 +57,8 @@ TEST_F(CGXHooks, DriverDataKeepsItsFieldsInOrder)
     static_assert(offsetof(CGX_DriverData, display) == 0);
     static_assert(offsetof(CGX_DriverData, display) < offsetof(CGX_DriverData, window));
     static_assert(offsetof(CGX_DriverData, window) < offsetof(CGX_DriverData, blank_pointer));
-    static_assert(offsetof(ZEPT_VideoDevice, CreateYUVOverlay) < offsetof(ZEPT_VideoDevice, screen));
+    static_assert(offsetof(ZEPT_VideoDevice, CreateYUVOverlay) <
+                  offsetof(ZEPT_VideoDevice, screen));
     static_assert(offsetof(ZEPT_VideoDevice, screen) < offsetof(ZEPT_VideoDevice, visible));
     static_assert(offsetof(ZEPT_VideoDevice, visible) < offsetof(ZEPT_VideoDevice, driver_data));
 }
@@ -94,7 +98,8 @@ TEST_F(CGXHooks, WMInfoAnswersOnlyApplicationsOfThisMajorVersionOrEarlier)
         EXPECT_EQ(info.version.major, c.major);
         EXPECT_EQ(info.version.minor, 77);
         EXPECT_EQ(info.version.patch, 88);
-        EXPECT_STREQ(ZEPT_GetError(), c.result < 0 ? "Application not compiled with ZEPT 1.2\n" : "");
+        EXPECT_STREQ(ZEPT_GetError(),
+                     c.result < 0 ? "Application not compiled with ZEPT 1.2\n" : "");
     }
     EXPECT_EQ(CGX_GetWMInfo(&device, nullptr), -1);
     EXPECT_STREQ(ZEPT_GetError(), "Passed a NULL window-manager information record");

@@ -93,7 +93,7 @@ void set_env(const char *name, const char *value)
 }
 
 class YUVFrontEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         calls.take();
@@ -107,7 +107,10 @@ protected:
         unsetenv("ZEPT_VIDEO_YUV_DIRECT");
         unsetenv("ZEPT_VIDEO_YUV_HWACCEL");
     }
-    void TearDown() override { current_video = nullptr; }
+    void TearDown() override
+    {
+        current_video = nullptr;
+    }
 };
 
 TEST_F(YUVFrontEnd, ChoosesAsDescribedForEveryCombination)
@@ -125,7 +128,8 @@ TEST_F(YUVFrontEnd, ChoosesAsDescribedForEveryCombination)
                         set_env("ZEPT_VIDEO_YUV_HWACCEL", hwaccel);
                         screen_format.bytes_per_pixel = static_cast<uint8_t>(bytes);
                         device.CreateYUVOverlay = hook == Hook::none ? nullptr : driver_overlay;
-                        ZEPT_YUVOverlay *from_driver = hook == Hook::answers ? new_overlay() : nullptr;
+                        ZEPT_YUVOverlay *from_driver =
+                            hook == Hook::answers ? new_overlay() : nullptr;
                         ZEPT_YUVOverlay *from_sw = new_overlay();
                         driver_answer = from_driver;
                         sw_answer = from_sw;
@@ -134,11 +138,11 @@ TEST_F(YUVFrontEnd, ChoosesAsDescribedForEveryCombination)
                             expected_calls(direct, hwaccel, display, bytes, hook, driver_made_it);
 
                         ZEPT_YUVOverlay *overlay = ZEPT_CreateYUVOverlay(33, 17, 12345, display);
-                        const std::string where = std::string("direct=") + (direct ? direct : "unset") +
-                                                  " hwaccel=" + (hwaccel ? hwaccel : "unset") +
-                                                  " display=" + name_of(display) +
-                                                  " bytes=" + std::to_string(bytes) +
-                                                  " hook=" + std::to_string(static_cast<int>(hook));
+                        const std::string where =
+                            std::string("direct=") + (direct ? direct : "unset") +
+                            " hwaccel=" + (hwaccel ? hwaccel : "unset") +
+                            " display=" + name_of(display) + " bytes=" + std::to_string(bytes) +
+                            " hook=" + std::to_string(static_cast<int>(hook));
                         ASSERT_EQ(calls.take(), want) << where;
                         ASSERT_EQ(overlay, driver_made_it ? from_driver : from_sw) << where;
                         ZEPT_FreeYUVOverlay(from_driver);
@@ -230,7 +234,8 @@ TEST_F(YUVFrontEnd, MissingOverlaysAndHooksAreRefusedWithAMessage)
     ZEPT_YUVOverlay *hollow = new_overlay();
     hollow->hooks = &empty;
     for (ZEPT_YUVOverlay *overlay : {static_cast<ZEPT_YUVOverlay *>(nullptr), bare, hollow}) {
-        const char *message = overlay == nullptr ? "Passed a NULL overlay" : "The overlay lacks the operation";
+        const char *message =
+            overlay == nullptr ? "Passed a NULL overlay" : "The overlay lacks the operation";
         ZEPT_ClearError();
         EXPECT_EQ(ZEPT_LockYUVOverlay(overlay), -1);
         EXPECT_STREQ(ZEPT_GetError(), message);

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t video_only = ZEPT_INIT_VIDEO | ZEPT_INIT_NOPARACHUTE;
 
 class VideoCore : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         ZEPT_FailAllocationAfter(-1);
@@ -180,7 +180,8 @@ TEST_F(VideoCore, SoftwareOverlayMatchesThePlainModelOnEveryDepth)
                             const double want = rgb[k] / (1 << losses[k]);
                             const double got = (pixel & masks[k]) >> shifts[k];
                             ASSERT_LE(std::fabs(got - want), 1.0)
-                                << "bits " << bits << " pixel " << x << "," << y << " channel " << k;
+                                << "bits " << bits << " pixel " << x << "," << y << " channel "
+                                << k;
                         }
                         if (f.bytes_per_pixel == 4) {
                             ASSERT_EQ(pixel >> 24, 0u);

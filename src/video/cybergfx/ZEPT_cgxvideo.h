@@ -36,8 +36,8 @@ int CGX_GL_Update(ZEPT_VideoDevice *device);
 // The mouse pointer. Cursors of the application's own design are not supported: creating
 // one hands out the placeholder handle 1, showing any cursor restores the default pointer,
 // and a null cursor hides the pointer.
-WMCursor *amiga_CreateWMCursor(ZEPT_VideoDevice *device, uint8_t *data, uint8_t *mask, int w,
-                               int h, int hot_x, int hot_y);
+WMCursor *amiga_CreateWMCursor(ZEPT_VideoDevice *device, uint8_t *data, uint8_t *mask, int w, int h,
+                               int hot_x, int hot_y);
 void amiga_FreeWMCursor(ZEPT_VideoDevice *device, WMCursor *cursor);
 // 0 without a display, else 1. Changes the pointer under the event-thread lock.
 int amiga_ShowWMCursor(ZEPT_VideoDevice *device, WMCursor *cursor);
