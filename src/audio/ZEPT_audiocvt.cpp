@@ -331,8 +331,9 @@ struct PickSamples {
                 copy_samples(out, in, bytes);
             }
         }
-        for (ptrdiff_t n = 0; left > 0; next(n)) {
-            n = static_cast<ptrdiff_t>(std::min(runs.length(), static_cast<int64_t>(left)));
+        while (left > 0) {
+            const auto n =
+                static_cast<ptrdiff_t>(std::min(runs.length(), static_cast<int64_t>(left)));
             const ptrdiff_t reach = dir > 0 ? end - in : in;
             const ptrdiff_t whole =
                 dir * (in - out) >= block ? std::min(size * n, reach) / block * block : 0;
@@ -340,6 +341,7 @@ struct PickSamples {
                 copy_blocks(out, in, whole);
             }
             copy_samples(out + dir * whole, in + dir * whole, size * n - whole);
+            next(n);
         }
     }
     // The run of `bytes` bytes (one or more) from the edges `in` to `out`, in blocks that

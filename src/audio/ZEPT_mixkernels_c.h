@@ -158,7 +158,7 @@ constexpr std::array<uint8_t, 512> mix8 = [] {
 
 // The source sample scaled by volume / 128, truncated toward zero. The product is taken in
 // 64 bits, so that any volume gives the exact quotient.
-int64_t scaled(int32_t s, int volume)
+constexpr int64_t scaled(int32_t s, int volume)
 {
     return static_cast<int64_t>(s) * volume / 128;
 }
@@ -177,20 +177,20 @@ struct ScaleList {
 };
 
 // -x in the lanes where the mask is all ones.
-template <typename X, typename V = X::V>
+template <typename X, typename V = typename X::V>
 V negate8_where(V x, V mask)
 {
     return X::sub8(X::xor_(x, mask), mask);
 }
 
-template <typename X, typename V = X::V>
+template <typename X, typename V = typename X::V>
 V negate16_where(V x, V mask)
 {
     return X::sub16(X::xor_(x, mask), mask);
 }
 
 // Byte magnitudes times |volume| / 128, rounded down: (m << 8) × 2 |volume| >> 16.
-template <typename X, typename V = X::V>
+template <typename X, typename V = typename X::V>
 V scale_magnitude8(V m, V factor)
 {
     return X::packus16(X::mulhi_u16(X::unpacklo8(X::zero(), m), factor),
@@ -208,7 +208,7 @@ constexpr bool has_sign(int volume)
 template <typename Set, bool negative>
 struct Scale8 {
     using X = Set;
-    using V = X::V;
+    using V = typename X::V;
     static constexpr bool covers(int volume)
     {
         return has_sign<negative>(volume) && std::abs(volume) <= 255;
@@ -231,7 +231,7 @@ struct Scale8 {
 template <typename Set, bool negative>
 struct Split8 {
     using X = Set;
-    using V = X::V;
+    using V = typename X::V;
     static constexpr bool covers(int volume)
     {
         return has_sign<negative>(volume) && volume >= -127 && volume <= 128;
@@ -256,7 +256,7 @@ struct Split8 {
 template <typename Set, bool negative>
 struct Split16 {
     using X = Set;
-    using V = X::V;
+    using V = typename X::V;
     static constexpr bool covers(int volume)
     {
         return has_sign<negative>(volume) && std::abs(volume) <= 127;
@@ -277,7 +277,7 @@ struct Split16 {
 template <typename Set, bool negative>
 struct Wide16 {
     using X = Set;
-    using V = X::V;
+    using V = typename X::V;
     static constexpr bool covers(int volume)
     {
         return has_sign<negative>(volume) && std::abs(volume) <= 65535;
@@ -301,13 +301,13 @@ struct Wide16 {
 template <typename Set>
 struct Shift16 {
     using X = Set;
-    using V = X::V;
+    using V = typename X::V;
     static constexpr bool covers(int volume)
     {
         return volume > 0 && volume <= 128 && (volume & (volume - 1)) == 0;
     }
     int shift;
-    X::Count count;
+    typename X::Count count;
     V round;
     explicit Shift16(int volume)
         : shift(7 - std::countr_zero(static_cast<unsigned>(volume))), count(X::count(shift)),
@@ -369,8 +369,8 @@ struct MixU8 {
     // saturating signed add on d - 128 and a minimum give it.
     void many(int32_t i) const requires(block > 0)
     {
-        using X = Scale::X;
-        using V = X::V;
+        using X = typename Scale::X;
+        using V = typename X::V;
         const V limit = X::set8(-2);
         if constexpr (splits<Scale>) {
             V add, subtract;
@@ -400,7 +400,7 @@ struct MixS8 {
     static constexpr int32_t block = vector_units<Scale, 1>();
     void many(int32_t i) const requires(block > 0)
     {
-        using X = Scale::X;
+        using X = typename Scale::X;
         X::store(d + i, X::adds_s8(X::load(d + i), scale(X::load(s + i))));
     }
 };
@@ -444,8 +444,8 @@ struct S16 {
         }
         void many(int32_t i) const requires(block > 0)
         {
-            using X = Scale::X;
-            using V = X::V;
+            using X = typename Scale::X;
+            using V = typename X::V;
             V r;
             if constexpr (splits<Scale>) {
                 V add, subtract;
