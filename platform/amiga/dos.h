@@ -4,8 +4,6 @@
 
 #include "amiga/exec.h"
 
-constexpr ULONG TAG_DONE = 0;
-constexpr ULONG TAG_USER = 0x80000000;
 constexpr ULONG NP_Dummy = TAG_USER + 1000;
 constexpr ULONG NP_Entry = NP_Dummy + 3;       // 0x800003EB
 constexpr ULONG NP_Input = NP_Dummy + 4;       // 0x800003EC
@@ -15,11 +13,6 @@ constexpr ULONG NP_CloseOutput = NP_Dummy + 7; // 0x800003EF
 constexpr ULONG NP_StackSize = NP_Dummy + 11;  // 0x800003F3
 constexpr ULONG NP_Name = NP_Dummy + 12;       // 0x800003F4
 constexpr ULONG NP_Arguments = NP_Dummy + 21;  // 0x800003FD
-
-struct TagItem {
-    ULONG ti_Tag;
-    IPTR ti_Data;
-};
 
 // The record through which process start-up enters a native function.
 constexpr UWORD TRAP_LIB = 0xFF00;

@@ -21,4 +21,12 @@ using BPTR = std::uintptr_t;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// Tag lists, as the system's calls take their options: pairs ended by TAG_DONE.
+constexpr ULONG TAG_DONE = 0;
+constexpr ULONG TAG_USER = 0x80000000;
+struct TagItem {
+    ULONG ti_Tag;
+    IPTR ti_Data;
+};
+
 #endif
