@@ -39,6 +39,10 @@ test: test-deps
 	  if cmake --preset $$c >/dev/null && cmake --build --preset $$c; then \
 	    echo "==== $$c: test"; \
 	    ctest --preset $$c -j2 || failed="$$failed $$c"; \
+	    if [ $$c = ppc ]; then \
+	      echo "==== ppc-altivec: test"; \
+	      ctest --preset ppc-altivec -j2 || failed="$$failed ppc-altivec"; \
+	    fi; \
 	  else \
 	    failed="$$failed $$c"; \
 	  fi; \
