@@ -2,12 +2,21 @@
 // with the event-thread lock watched through a recording fake of the event queue.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "ZEPT.h"
 #include "amiga/testing.h"
 #include "fakes/fake_events.h"
 #include "video/cybergfx/ZEPT_cgxvideo.h"
+
+// The driver's record and the device record keep their fields in order.
+static_assert(offsetof(CGX_DriverData, display) == 0);
+static_assert(offsetof(CGX_DriverData, display) < offsetof(CGX_DriverData, window));
+static_assert(offsetof(CGX_DriverData, window) < offsetof(CGX_DriverData, blank_pointer));
+static_assert(offsetof(ZEPT_VideoDevice, CreateYUVOverlay) < offsetof(ZEPT_VideoDevice, screen));
+static_assert(offsetof(ZEPT_VideoDevice, screen) < offsetof(ZEPT_VideoDevice, visible));
+static_assert(offsetof(ZEPT_VideoDevice, visible) < offsetof(ZEPT_VideoDevice, driver_data));
 
 namespace {
 
@@ -51,17 +60,6 @@ class CGXHooks : public ::testing::Test {
     CGX_DriverData data{};
     ZEPT_VideoDevice device{};
 };
-
-TEST_F(CGXHooks, DriverDataKeepsItsFieldsInOrder)
-{
-    static_assert(offsetof(CGX_DriverData, display) == 0);
-    static_assert(offsetof(CGX_DriverData, display) < offsetof(CGX_DriverData, window));
-    static_assert(offsetof(CGX_DriverData, window) < offsetof(CGX_DriverData, blank_pointer));
-    static_assert(offsetof(ZEPT_VideoDevice, CreateYUVOverlay) <
-                  offsetof(ZEPT_VideoDevice, screen));
-    static_assert(offsetof(ZEPT_VideoDevice, screen) < offsetof(ZEPT_VideoDevice, visible));
-    static_assert(offsetof(ZEPT_VideoDevice, visible) < offsetof(ZEPT_VideoDevice, driver_data));
-}
 
 TEST_F(CGXHooks, CaptionSetsTheWindowTitleAndClearsTheScreenTitle)
 {
