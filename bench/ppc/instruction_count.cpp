@@ -510,7 +510,7 @@ void add_audio_cases(std::vector<Case> &cases)
                              std::string(name) + " volume " + std::to_string(volume), "sample",
                              double{large_bytes - small_bytes} / bytes_per_sample(format), floor,
                              s16 ? filter_goal : Goal{},
-                             [format, volume] { return run_mix(format, volume); }});
+                             [format = format, volume] { return run_mix(format, volume); }});
         }
     }
 }
