@@ -40,7 +40,8 @@ struct Size {
         return std::to_string(width) + "x" + std::to_string(height);
     }
 };
-const Size sizes[] = {{1024, 768, 30, 4, "in the caches"}, {4096, 4096, 5, 1, "out of the caches"}};
+const Size sizes[] = {{1024, 768, 30, 4, "in the caches"},
+                      {4096, 4096, 10, 2, "out of the caches"}};
 
 struct Destination {
     const char *name;
