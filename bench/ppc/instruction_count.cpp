@@ -613,13 +613,14 @@ std::string missed(const std::vector<Case> &cases, const std::vector<Figures> &f
     }
     const double fewer = altivec ? c.goal.fewer_altivec : c.goal.fewer;
     if (fewer > 1 && f.reference < fewer * f.zept) {
-        add("ratio");
+        add("fewer " + format_ratio(f.reference / f.zept) + " < " + format_ratio(fewer));
     }
     if (c.goal.plain_loop != nullptr) {
         for (std::size_t p = 0; p < cases.size(); ++p) {
             if (cases[p].name == c.goal.plain_loop &&
                 f.zept > c.goal.keyed_share * figures[p].zept) {
-                add("keyed " + format_ratio(f.zept / figures[p].zept));
+                add("keyed " + format_ratio(f.zept / figures[p].zept) + " > " +
+                    format_ratio(c.goal.keyed_share));
             }
         }
     }
@@ -646,6 +647,7 @@ int print_table(const std::vector<Case> &cases, char **files)
         "(750, no vector unit), G4 = -cpu 7450 with AltiVec.\n",
         small_width, blit_rows, large_width, blit_rows, small_bytes, large_bytes);
     const char *section = "";
+    std::size_t met[2] = {0, 0};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         if (std::strcmp(section, c.section) != 0) {
@@ -655,12 +657,19 @@ int print_table(const std::vector<Case> &cases, char **files)
         }
         const Figures &g3 = scalar[i];
         const Figures &g4 = altivec[i];
-        std::printf(
-            "%-37s %5.2f | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %s: %s / %s\n", c.name.c_str(),
-            c.floor, g3.zept, g3.reference, format_ratio(g3.reference / g3.zept).c_str(), g4.zept,
-            g4.reference, format_ratio(g4.reference / g4.zept).c_str(), goal_text(c.goal).c_str(),
-            missed(cases, scalar, i, false).c_str(), missed(cases, altivec, i, true).c_str());
+        const std::string verdicts[2] = {missed(cases, scalar, i, false),
+                                         missed(cases, altivec, i, true)};
+        for (int cpu = 0; cpu < 2; ++cpu) {
+            met[cpu] += verdicts[cpu] == "met";
+        }
+        std::printf("%-37s %5.2f | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %s: %s / %s\n",
+                    c.name.c_str(), c.floor, g3.zept, g3.reference,
+                    format_ratio(g3.reference / g3.zept).c_str(), g4.zept, g4.reference,
+                    format_ratio(g4.reference / g4.zept).c_str(), goal_text(c.goal).c_str(),
+                    verdicts[0].c_str(), verdicts[1].c_str());
     }
+    std::printf("\nRows meeting every goal: G3 %zu of %zu, G4 %zu of %zu\n", met[0], cases.size(),
+                met[1], cases.size());
     return 0;
 }
 
