@@ -51,6 +51,9 @@ constexpr int32_t large_width = 256;
 // Audio: bytes of input, multiples of 256.
 constexpr int32_t small_bytes = 1024;
 constexpr int32_t large_bytes = 2048;
+// The small call's pixels or samples are as many as the difference between the two, so
+// that the small call's count less the difference is the cost of a call beyond its units.
+static_assert(large_width == 2 * small_width && large_bytes == 2 * small_bytes);
 
 // Deterministic data: the same on every run and processor.
 struct Random {
@@ -532,6 +535,8 @@ struct Figures {
     double zept = 0;
     double reference = 0;
     bool same = false;
+    // ZEPT's instructions per call beyond those per unit, at blit_rows rows for blits.
+    double zept_setup = 0;
 };
 
 // Per-unit figures of every case for one processor, or an empty list when the files do not
@@ -557,8 +562,8 @@ std::vector<Figures> read_figures(const std::vector<Case> &cases, const char *co
     std::vector<Figures> figures;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const double *c = &counts[i * regions_per_case];
-        figures.push_back(
-            {(c[1] - c[0]) / cases[i].units, (c[3] - c[2]) / cases[i].units, checks[i] == "same"});
+        figures.push_back({(c[1] - c[0]) / cases[i].units, (c[3] - c[2]) / cases[i].units,
+                           checks[i] == "same", c[0] - (c[1] - c[0])});
     }
     return figures;
 }
@@ -644,16 +649,19 @@ int print_table(const std::vector<Case> &cases, char **files)
         "executes. floor = loads and stores per unit of the plain algorithm (each sample, table\n"
         "entry and pixel accessed whole, a byte each for 3-byte pixels; 10 %% of the pixels\n"
         "keyed); word-wide and vector accesses can go below it. G3 = qemu's default processor\n"
-        "(750, no vector unit), G4 = -cpu 7450 with AltiVec.\n",
-        small_width, blit_rows, large_width, blit_rows, small_bytes, large_bytes);
+        "(750, no vector unit), G4 = -cpu 7450 with AltiVec. set-up = ZEPT's instructions per "
+        "call\n"
+        "beyond those per unit (for blits of %d rows, with the rows' own costs).\n",
+        small_width, blit_rows, large_width, blit_rows, small_bytes, large_bytes, blit_rows);
     const char *section = "";
     std::size_t met[2] = {0, 0};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         if (std::strcmp(section, c.section) != 0) {
             section = c.section;
-            std::printf("\n%s\n%-37s %5s | %7s %7s %6s | %7s %7s %6s | %s\n", section, "", "floor",
-                        "G3 ZEPT", "ref", "fewer", "G4 ZEPT", "ref", "fewer", "goal: G3 / G4");
+            std::printf("\n%s\n%-37s %5s | %7s %7s %6s %6s | %7s %7s %6s %6s | %s\n", section, "",
+                        "floor", "G3 ZEPT", "ref", "fewer", "set-up", "G4 ZEPT", "ref", "fewer",
+                        "set-up", "goal: G3 / G4");
         }
         const Figures &g3 = scalar[i];
         const Figures &g4 = altivec[i];
@@ -662,11 +670,11 @@ int print_table(const std::vector<Case> &cases, char **files)
         for (int cpu = 0; cpu < 2; ++cpu) {
             met[cpu] += verdicts[cpu] == "met";
         }
-        std::printf("%-37s %5.2f | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %s: %s / %s\n",
+        std::printf("%-37s %5.2f | %7.2f %7.2f %6s %6.0f | %7.2f %7.2f %6s %6.0f | %s: %s / %s\n",
                     c.name.c_str(), c.floor, g3.zept, g3.reference,
-                    format_ratio(g3.reference / g3.zept).c_str(), g4.zept, g4.reference,
-                    format_ratio(g4.reference / g4.zept).c_str(), goal_text(c.goal).c_str(),
-                    verdicts[0].c_str(), verdicts[1].c_str());
+                    format_ratio(g3.reference / g3.zept).c_str(), g3.zept_setup, g4.zept,
+                    g4.reference, format_ratio(g4.reference / g4.zept).c_str(), g4.zept_setup,
+                    goal_text(c.goal).c_str(), verdicts[0].c_str(), verdicts[1].c_str());
     }
     std::printf("\nRows meeting every goal: G3 %zu of %zu, G4 %zu of %zu\n", met[0], cases.size(),
                 met[1], cases.size());
