@@ -117,7 +117,6 @@ struct Goal {
 struct Case {
     const char *section;
     std::string name;
-    const char *unit;
     double units; // units between the small and the large size
     double floor; // loads and stores per unit of the plain algorithm
     Goal goal;
@@ -131,7 +130,8 @@ struct Destination {
     uint8_t bits;
     uint32_t red, green, blue;
 };
-const Destination rgb332{"8", 8, 0, 0, 0};
+// An 8-bit destination takes the source's palette.
+const Destination indexed8{"8", 8, 0, 0, 0};
 const Destination rgb565{"16", 16, 0xF800, 0x07E0, 0x001F};
 const Destination rgb24{"24", 24, 0xFF0000, 0x00FF00, 0x0000FF};
 const Destination xrgb{"32", 32, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -268,12 +268,13 @@ const char *blit_kind_suffix(int32_t kind)
 
 void add_blit_cases(std::vector<Case> &cases)
 {
-    const Destination *copy_destinations[] = {&rgb332, &rgb565, &rgb24, &xrgb};
+    const Destination *copy_destinations[] = {&indexed8, &rgb565, &rgb24, &xrgb};
     const Destination *blend_destinations[] = {&rgb565, &rgb24, &xrgb};
-    static const char *plain_names[2][5] = {{"", "Blit1to1", "Blit1to2", "Blit1to3", "Blit1to4"},
-                                            {"", "BlitBto1", "BlitBto2", "BlitBto3", "BlitBto4"}};
+    // The plain copies that the keyed 8-bit copies are held to, by bytes per pixel.
+    static const char *plain_copies[5] = {"", "Blit1to1", "Blit1to2", "Blit1to3", "Blit1to4"};
     for (const bool bitmap : {false, true}) {
-        const char *section = bitmap ? "Blits from 1-bit bitmaps" : "Blits from 8-bit indices";
+        const char *section =
+            bitmap ? "Blits from 1-bit bitmaps, per pixel" : "Blits from 8-bit indices, per pixel";
         const std::string prefix = bitmap ? "BlitBto" : "Blit1to";
         for (const int32_t kind : {ZEPT_BLIT_COPY, ZEPT_BLIT_COLORKEY}) {
             for (const Destination *d : copy_destinations) {
@@ -283,11 +284,11 @@ void add_blit_cases(std::vector<Case> &cases)
                     if (kind == ZEPT_BLIT_COPY) {
                         goal.most = bpp == 3 ? 5 : 3.5;
                     } else {
-                        goal.plain_loop = plain_names[0][bpp];
+                        goal.plain_loop = plain_copies[bpp];
                     }
                 }
                 cases.push_back({section, prefix + std::to_string(bpp) + blit_kind_suffix(kind),
-                                 "px", double{large_width - small_width} * blit_rows,
+                                 double{large_width - small_width} * blit_rows,
                                  blit_floor(bitmap, bpp, kind), goal,
                                  [=] { return run_blit(bitmap, *d, kind); }});
             }
@@ -299,7 +300,7 @@ void add_blit_cases(std::vector<Case> &cases)
                 goal.fewer = 2;
                 goal.fewer_altivec = bpp == 4 ? 4 : 2;
                 cases.push_back(
-                    {section, prefix + "N" + blit_kind_suffix(kind) + " onto " + d->name, "px",
+                    {section, prefix + "N" + blit_kind_suffix(kind) + " onto " + d->name,
                      double{large_width - small_width} * blit_rows, blit_floor(bitmap, bpp, kind),
                      goal, [=] { return run_blit(bitmap, *d, kind); }});
             }
@@ -489,13 +490,13 @@ void add_audio_cases(std::vector<Case> &cases)
     filter_goal.fewer_altivec = 6;
     for (const FilterCase &c : filter_cases) {
         const ZEPT_AudioCVT plan = single_filter(c);
-        cases.push_back({"Audio filters, per input sample", c.name, "sample",
+        cases.push_back({"Audio filters, per input sample", c.name,
                          double{large_bytes - small_bytes} / bytes_per_sample(c.format),
                          plan_floor(plan), filter_goal, [plan] { return run_plan(plan); }});
     }
     for (const PlanCase &c : plan_cases) {
         const ZEPT_AudioCVT plan = built_plan(c.request);
-        cases.push_back({"Whole plans (ZEPT_BuildAudioCVT), per input sample", c.name, "sample",
+        cases.push_back({"Whole plans (ZEPT_BuildAudioCVT), per input sample", c.name,
                          double{large_bytes - small_bytes} / bytes_per_sample(c.request.src_format),
                          plan_floor(plan), Goal{}, [plan] { return run_plan(plan); }});
     }
@@ -510,7 +511,7 @@ void add_audio_cases(std::vector<Case> &cases)
             // Two loads and a store per sample, and the U8 form's table read.
             const double floor = format == ZEPT_SAMPLE_U8 ? 4 : 3;
             cases.push_back({"ZEPT_MixAudio, per sample",
-                             std::string(name) + " volume " + std::to_string(volume), "sample",
+                             std::string(name) + " volume " + std::to_string(volume),
                              double{large_bytes - small_bytes} / bytes_per_sample(format), floor,
                              s16 ? filter_goal : Goal{},
                              [format = format, volume] { return run_mix(format, volume); }});
