@@ -5,13 +5,18 @@
 #define ZEPT_BENCH_BEST_TIME_H
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 class BestTimes : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal, so that the output reads cleanly in a file.
+    BestTimes() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     // Seconds per iteration, by the name the benchmark was registered under.
     std::map<std::string, double> seconds;
 
