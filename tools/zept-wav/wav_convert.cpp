@@ -75,12 +75,22 @@ int64_t buffer_bytes(const Plan &plan, int64_t units)
     return std::max(in * plan.cvt.len_multiplier, stepped + 8) + 8;
 }
 
-// Units per block: whole periods, about block_frames input frames, within the largest
-// buffer.
-int64_t block_units(const Plan &plan, int64_t block_frames)
+// Whole units of the input's whole frames.
+int64_t units_in(const Plan &plan, uint64_t bytes)
 {
-    const int64_t wanted = std::max<int64_t>(block_frames, 1) * plan.in.channels / plan.unit;
-    int64_t periods = std::max<int64_t>(1, (wanted + plan.period - 1) / plan.period);
+    const uint64_t frames = bytes / (static_cast<uint64_t>(sample_bytes(plan.in.format)) *
+                                     static_cast<uint64_t>(plan.in.channels));
+    return static_cast<int64_t>(frames * static_cast<uint64_t>(plan.in.channels) /
+                                static_cast<uint64_t>(plan.unit));
+}
+
+// Units per block: whole periods, about block_frames input frames, no more than the input
+// needs, within the largest buffer.
+int64_t block_units(const Plan &plan, int64_t block_frames, int64_t total)
+{
+    const int64_t wanted =
+        std::min(std::max<int64_t>(block_frames, 1) * plan.in.channels / plan.unit, total);
+    const int64_t periods = (wanted + plan.period - 1) / plan.period;
     const int64_t most = largest_buffer / buffer_bytes(plan, plan.period);
     return std::max<int64_t>(1, std::min(periods, most)) * plan.period;
 }
@@ -140,7 +150,7 @@ bool make_plan(const Layout &in, const Layout &out, Plan &plan, std::string &err
     return true;
 }
 
-std::vector<std::string> describe(const Plan &plan, int64_t block_frames)
+std::vector<std::string> describe(const Plan &plan, int64_t block_frames, uint64_t bytes)
 {
     std::vector<std::string> lines;
     const int n = filters_in(plan.cvt);
@@ -157,7 +167,7 @@ std::vector<std::string> describe(const Plan &plan, int64_t block_frames)
                       static_cast<long long>(step_scale), plan.from_end ? "end" : "start");
     }
     lines.emplace_back(step);
-    const int64_t units = block_units(plan, block_frames);
+    const int64_t units = block_units(plan, block_frames, units_in(plan, bytes));
     lines.push_back("blocks: " + std::to_string(units * plan.unit) +
                     " input samples, laid out from the " + (plan.from_end ? "end" : "start") +
                     " in multiples of " + std::to_string(plan.period * plan.unit));
@@ -168,9 +178,8 @@ bool convert(Plan &plan, ByteSource &src, uint64_t offset, uint64_t bytes, int64
              Sink &sink, uint64_t &out_bytes, std::string &error)
 {
     const int in_size = sample_bytes(plan.in.format);
-    const uint64_t frames = bytes / (static_cast<uint64_t>(in_size) * plan.in.channels);
-    const auto total = static_cast<int64_t>(frames * plan.in.channels / plan.unit);
-    const int64_t block = block_units(plan, block_frames);
+    const int64_t total = units_in(plan, bytes);
+    const int64_t block = block_units(plan, block_frames, total);
     const size_t frame_out = static_cast<size_t>(sample_bytes(plan.out.format)) * plan.out.channels;
     std::vector<uint8_t> buf(static_cast<size_t>(buffer_bytes(plan, block)));
     std::vector<uint8_t> pending;

@@ -29,8 +29,9 @@ struct Plan {
 // Builds the plan from one layout to another: true, or false with the problem in `error`.
 bool make_plan(const Layout &in, const Layout &out, Plan &plan, std::string &error);
 
-// Lines that describe the plan, one per filter, then the step and the block layout.
-std::vector<std::string> describe(const Plan &plan, int64_t block_frames);
+// Lines that describe the plan, one per filter, then the step and the blocks for `bytes`
+// bytes of input.
+std::vector<std::string> describe(const Plan &plan, int64_t block_frames, uint64_t bytes);
 
 // Where output goes: false when a write failed.
 class Sink {

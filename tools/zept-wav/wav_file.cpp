@@ -16,12 +16,13 @@ constexpr uint16_t tag_pcm = 0x0001;
 constexpr uint16_t tag_float = 0x0003;
 constexpr uint16_t tag_extensible = 0xFFFE;
 
-// The 14 bytes after the format tag in the subformat of WAVE_FORMAT_EXTENSIBLE, as a RIFF
-// file stores them; a RIFX file stores the two 16-bit fields big-endian.
-constexpr uint8_t guid_tail_riff[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint8_t guid_tail_rifx[14] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x80,
-                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The subformat of WAVE_FORMAT_EXTENSIBLE: a 32-bit format tag, then these 12 bytes as a
+// RIFF file stores them. sox writes RIFX files with a 16-bit tag and the RIFF bytes after
+// it; a big-endian writer would store the next two 16-bit fields big-endian.
+constexpr uint8_t guid_tail_riff[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                        0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t guid_tail_rifx[12] = {0x00, 0x00, 0x00, 0x10, 0x80, 0x00,
+                                        0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 struct Order {
     bool big;
@@ -92,12 +93,16 @@ bool read_fmt(const uint8_t *p, uint32_t size, Order order, Layout &layout, std:
             return false;
         }
         const uint8_t *guid = p + 24;
-        const uint8_t *tail = order.big ? guid_tail_rifx : guid_tail_riff;
-        if (std::memcmp(guid + 2, tail, sizeof guid_tail_riff) != 0) {
+        const bool zero16 = guid[order.big ? 0 : 2] == 0 && guid[order.big ? 1 : 3] == 0;
+        if (zero16 && std::memcmp(guid + 4, order.big ? guid_tail_rifx : guid_tail_riff, 12) == 0) {
+            tag = order.u16(guid + (order.big ? 2 : 0));
+        } else if (order.big && guid[2] == 0 && guid[3] == 0 &&
+                   std::memcmp(guid + 4, guid_tail_riff, 12) == 0) {
+            tag = order.u16(guid);
+        } else {
             error = "not PCM: WAVE_FORMAT_EXTENSIBLE with an unknown subformat";
             return false;
         }
-        tag = order.u16(guid);
     }
     const std::string width = std::to_string(bits) + "-bit ";
     if (tag == tag_float) {
@@ -125,7 +130,7 @@ bool read_fmt(const uint8_t *p, uint32_t size, Order order, Layout &layout, std:
     }
     if (block_align != channels * (bits / 8)) {
         error = "block align " + std::to_string(block_align) + " does not match " +
-                std::to_string(channels) + " channels of " + width + "samples";
+                std::to_string(channels) + " channel(s) of " + width + "samples";
         return false;
     }
     error = rate_problem(rate);

@@ -262,7 +262,7 @@ int Run::go()
     if (o_.verbose) {
         std::fprintf(out_, "%s: %s\n%s: %s\n", o_.in, describe_layout(in).c_str(), o_.out,
                      describe_layout(out).c_str());
-        for (const std::string &line : describe(plan, frames)) {
+        for (const std::string &line : describe(plan, frames, data.bytes)) {
             std::fprintf(out_, "%s\n", line.c_str());
         }
     }
