@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "ZEPT.h"
 
@@ -64,7 +65,7 @@ int count(const ZEPT_AudioCVT &cvt, ZEPT_AudioFilter filter)
     return static_cast<int>(std::count(cvt.filters, cvt.filters + filters_in(cvt), filter));
 }
 
-constexpr int64_t largest_buffer = int64_t{1} << 28;
+constexpr int64_t largest_buffer = int64_t{1} << 26;
 
 // Bytes of buffer a block of `units` units needs, for every filter and the stepping walk.
 int64_t buffer_bytes(const Plan &plan, int64_t units)
@@ -88,8 +89,8 @@ int64_t units_in(const Plan &plan, uint64_t bytes)
 // needs, within the largest buffer.
 int64_t block_units(const Plan &plan, int64_t block_frames, int64_t total)
 {
-    const int64_t wanted =
-        std::min(std::max<int64_t>(block_frames, 1) * plan.in.channels / plan.unit, total);
+    const int64_t frames = std::clamp<int64_t>(block_frames, 1, int64_t{1} << 40);
+    const int64_t wanted = std::min(frames * plan.in.channels / plan.unit, total);
     const int64_t periods = (wanted + plan.period - 1) / plan.period;
     const int64_t most = largest_buffer / buffer_bytes(plan, plan.period);
     return std::max<int64_t>(1, std::min(periods, most)) * plan.period;
@@ -181,8 +182,14 @@ bool convert(Plan &plan, ByteSource &src, uint64_t offset, uint64_t bytes, int64
     const int64_t total = units_in(plan, bytes);
     const int64_t block = block_units(plan, block_frames, total);
     const size_t frame_out = static_cast<size_t>(sample_bytes(plan.out.format)) * plan.out.channels;
-    std::vector<uint8_t> buf(static_cast<size_t>(buffer_bytes(plan, block)));
+    std::vector<uint8_t> buf;
     std::vector<uint8_t> pending;
+    try {
+        buf.resize(static_cast<size_t>(buffer_bytes(plan, block)));
+    } catch (const std::bad_alloc &) {
+        error = "out of memory for blocks of " + std::to_string(block * plan.unit) + " samples";
+        return false;
+    }
     out_bytes = 0;
     int64_t first = plan.from_end ? total % block : block;
     for (int64_t done = 0; done < total;) {
