@@ -4,6 +4,7 @@
 #include "ZEPT_audio.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,23 @@ namespace {
 
 constexpr int slots = 10; // the last one always null
 constexpr uint16_t width_bits = 0x00FF;
+constexpr uint16_t width8 = 0x0008;
+constexpr uint16_t width16 = 0x0010;
+constexpr uint16_t not_width8 = static_cast<uint16_t>(~width8); // keeps every bit but 0x0008
+// The bits ZEPT_ConvertMono tells its arithmetic apart by: signedness and widths 8 and 16.
+constexpr uint16_t mono_kind = ZEPT_SAMPLE_SIGNED | width8 | width16;
+
+// A growing filter's check that twice len bytes still have a length; otherwise it leaves a
+// message, touches nothing and ends the chain with len_converted 0.
+bool doubled_fits(ZEPT_AudioCVT *cvt, const char *filter, int32_t len)
+{
+    if (len <= INT32_MAX / 2) {
+        return true;
+    }
+    ZEPT_SetError("%s(): twice %d bytes is 2 GiB or more", filter, static_cast<int>(len));
+    cvt->len_converted = 0;
+    return false;
+}
 
 int32_t twice(int32_t len)
 {
@@ -381,10 +399,6 @@ void step_through(uint8_t *b, int32_t len, int32_t n, double step)
     }
 }
 
-// The message of a plan that can't be built or run.
-constexpr const char *too_many_filters =
-    "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
-
 void reset(ZEPT_AudioCVT *cvt)
 {
     cvt->needed = 0;
@@ -395,10 +409,11 @@ void reset(ZEPT_AudioCVT *cvt)
     cvt->rate_step = 0.0;
 }
 
-// Appends a filter; false when the plan is full.
+// Appends a filter; false, with a message, when the plan is full.
 bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, double ratio)
 {
     if (cvt->filter_index >= slots - 1) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters");
         return false;
     }
     cvt->filters[cvt->filter_index++] = filter;
@@ -410,7 +425,7 @@ bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, dou
 bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst_format)
 {
     if (((src_format ^ dst_format) & ZEPT_SAMPLE_MSB_FIRST) != 0 &&
-        (src_format & width_bits) != 8 && !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
+        (src_format & width_bits) != width8 && !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
         return false;
     }
     if (((src_format ^ dst_format) & ZEPT_SAMPLE_SIGNED) != 0 &&
@@ -419,11 +434,11 @@ bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst
     }
     if (((src_format ^ dst_format) & width_bits) != 0) {
         switch (dst_format & (ZEPT_SAMPLE_MSB_FIRST | width_bits)) {
-        case 0x0008:
+        case ZEPT_SAMPLE_U8:
             return append(cvt, ZEPT_Convert8, 1, 0.5);
-        case 0x0010:
+        case ZEPT_SAMPLE_U16LSB:
             return append(cvt, ZEPT_Convert16LSB, 2, 2.0);
-        case 0x1010:
+        case ZEPT_SAMPLE_U16MSB:
             return append(cvt, ZEPT_Convert16MSB, 2, 2.0);
         default:
             break;
@@ -433,11 +448,16 @@ bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst
 }
 
 // Doubling and halving toward the destination count; a count they can't reach stays where
-// the loops stop. A source of 0 channels fills the plan and is refused.
+// the loops stop. A source of 0 channels would double without end and is refused.
 bool append_channel_filters(ZEPT_AudioCVT *cvt, uint8_t src_channels, uint8_t dst_channels)
 {
     if (src_channels == dst_channels) {
         return true;
+    }
+    if (src_channels == 0) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): a source of 0 channels can't become %d channels",
+                      static_cast<int>(dst_channels));
+        return false;
     }
     uint8_t channels = src_channels;
     while (2 * channels <= dst_channels) {
@@ -455,8 +475,8 @@ bool append_channel_filters(ZEPT_AudioCVT *cvt, uint8_t src_channels, uint8_t ds
     return true;
 }
 
-// Powers of two between the rates, judged in hundreds of samples per second. A rate of 0
-// (or one whose doubling wraps to 0) fills the plan and is refused.
+// Powers of two between the rates, judged in hundreds of samples per second. A rate of 0,
+// or one whose doubling wraps to 0, would double without end and is refused.
 bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
 {
     if (src_rate / 100 == dst_rate / 100) {
@@ -466,6 +486,11 @@ bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
     const auto hi = static_cast<uint32_t>(down ? src_rate : dst_rate);
     auto lo = static_cast<uint32_t>(down ? dst_rate : src_rate);
     while (lo / 50 <= hi / 100) {
+        if (lo == 0) {
+            ZEPT_SetError("ZEPT_BuildAudioCVT(): the rate %d can't be doubled to %d",
+                          down ? dst_rate : src_rate, down ? src_rate : dst_rate);
+            return false;
+        }
         if (!append(cvt, down ? ZEPT_RateDIV2 : ZEPT_RateMUL2, down ? 1 : 2, down ? 0.5 : 2.0)) {
             return false;
         }
@@ -474,20 +499,39 @@ bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
     return true;
 }
 
+// The filters of this file, in the order of the header.
+const std::array<ZEPT_AudioFilter, 10> library_filters = {
+    ZEPT_ConvertEndian, ZEPT_ConvertSign, ZEPT_Convert8, ZEPT_Convert16LSB, ZEPT_Convert16MSB,
+    ZEPT_ConvertStereo, ZEPT_ConvertMono, ZEPT_RateMUL2, ZEPT_RateDIV2,     ZEPT_RateSLOW};
+
 } // namespace
 
 extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
 {
+    if (cvt == nullptr) {
+        ZEPT_SetError("ZEPT_ConvertAudio(): passed a NULL cvt");
+        return -1;
+    }
     if (cvt->buf == nullptr) {
         ZEPT_SetError("No buffer allocated for conversion");
+        return -1;
+    }
+    // The room the plan promises is what its filters grow the data to: lengths beyond a
+    // signed 32-bit count are refused before anything is written.
+    if (static_cast<int64_t>(cvt->len) * cvt->len_multiplier > INT32_MAX) {
+        ZEPT_SetError("ZEPT_ConvertAudio(): %d bytes grow to 2 GiB or more",
+                      static_cast<int>(cvt->len));
         return -1;
     }
     cvt->len_converted = cvt->len;
     if (cvt->filters[0] != nullptr) {
         cvt->filter_index = 0;
         cvt->filters[0](cvt, cvt->src_format);
-        // A filter that refused its data stopped the chain at its own slot.
-        if (cvt->filter_index < slots && cvt->filters[cvt->filter_index] != nullptr) {
+        // The library's filters always hand on, unless they refused their data: a chain that
+        // stopped at one of them failed, one that a caller's filter ended did not.
+        if (cvt->filter_index >= 0 && cvt->filter_index < slots &&
+            std::ranges::find(library_filters, cvt->filters[cvt->filter_index]) !=
+                library_filters.end()) {
             return -1;
         }
     }
@@ -504,7 +548,7 @@ extern "C" void ZEPT_ConvertEndian(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_ConvertSign(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) != 16) {
+    if ((format & width_bits) != width16) {
         walk_forward(FlipTop<1, 0>{cvt->buf}, len);
     } else if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
         walk_forward(FlipTop<2, 0>{cvt->buf}, len / 2);
@@ -523,27 +567,37 @@ extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
         walk_forward(KeepByte<1>{cvt->buf}, len);
     }
     hand_on(cvt, len,
-            static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | 0x0008));
+            static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | width8));
 }
 
 extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
+    if (!doubled_fits(cvt, "ZEPT_Convert16LSB", len)) {
+        return;
+    }
     walk_backward(Widen<false>{cvt->buf}, len);
-    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x0010));
+    hand_on(cvt, twice(len), static_cast<uint16_t>((format & not_width8) | width16));
 }
 
 extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
+    if (!doubled_fits(cvt, "ZEPT_Convert16MSB", len)) {
+        return;
+    }
     walk_backward(Widen<true>{cvt->buf}, len);
-    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x1010));
+    hand_on(cvt, twice(len),
+            static_cast<uint16_t>((format & not_width8) | ZEPT_SAMPLE_MSB_FIRST | width16));
 }
 
 extern "C" void ZEPT_ConvertStereo(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    double_samples(cvt->buf, len, (format & width_bits) == 16);
+    if (!doubled_fits(cvt, "ZEPT_ConvertStereo", len)) {
+        return;
+    }
+    double_samples(cvt->buf, len, (format & width_bits) == width16);
     hand_on(cvt, twice(len), format);
 }
 
@@ -552,18 +606,18 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
     const int32_t len = cvt->len_converted;
     uint8_t *b = cvt->buf;
     const bool msb_first = (format & ZEPT_SAMPLE_MSB_FIRST) != 0;
-    switch (format & 0x8018) {
-    case 0x0008:
+    switch (format & mono_kind) {
+    case ZEPT_SAMPLE_U8:
         walk_forward(SumPairs8<false>{b}, len / 2);
         break;
-    case 0x8008:
+    case ZEPT_SAMPLE_S8:
         walk_forward(SumPairs8<true>{b}, len / 2);
         break;
-    case 0x0010:
+    case ZEPT_SAMPLE_U16LSB:
         msb_first ? walk_forward(SumPairs16<false, true>{b}, len / 4)
                   : walk_forward(SumPairs16<false, false>{b}, len / 4);
         break;
-    case 0x8010:
+    case ZEPT_SAMPLE_S16LSB:
         msb_first ? walk_forward(SumPairs16<true, true>{b}, len / 4)
                   : walk_forward(SumPairs16<true, false>{b}, len / 4);
         break;
@@ -576,8 +630,11 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 8 || (format & width_bits) == 16) {
-        double_samples(cvt->buf, len, (format & width_bits) == 16);
+    if (!doubled_fits(cvt, "ZEPT_RateMUL2", len)) {
+        return;
+    }
+    if ((format & width_bits) == width8 || (format & width_bits) == width16) {
+        double_samples(cvt->buf, len, (format & width_bits) == width16);
     }
     hand_on(cvt, twice(len), format);
 }
@@ -585,9 +642,9 @@ extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateDIV2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 8) {
+    if ((format & width_bits) == width8) {
         walk_forward(KeepByte<0>{cvt->buf}, len / 2);
-    } else if ((format & width_bits) == 16) {
+    } else if ((format & width_bits) == width16) {
         walk_forward(KeepFirstOfTwo16{cvt->buf}, len / 4);
     }
     hand_on(cvt, len / 2, format);
@@ -606,10 +663,10 @@ extern "C" void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format)
         return;
     }
     int32_t out = trunc_len(n);
-    if ((format & width_bits) == 16) {
+    if ((format & width_bits) == width16) {
         out -= out % 2;
         step_through<2>(cvt->buf, len, out, step);
-    } else if ((format & width_bits) == 8) {
+    } else if ((format & width_bits) == width8) {
         step_through<1>(cvt->buf, len, out, step);
     }
     hand_on(cvt, out, format);
@@ -619,12 +676,15 @@ extern "C" int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8
                                   int src_rate, uint16_t dst_format, uint8_t dst_channels,
                                   int dst_rate)
 {
+    if (cvt == nullptr) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): passed a NULL cvt");
+        return -1;
+    }
     reset(cvt);
     if (!append_format_filters(cvt, src_format, dst_format) ||
         !append_channel_filters(cvt, src_channels, dst_channels) ||
         !append_rate_filters(cvt, src_rate, dst_rate)) {
         reset(cvt);
-        ZEPT_SetError("%s", too_many_filters);
         return -1;
     }
     if (cvt->filter_index > 0) {
