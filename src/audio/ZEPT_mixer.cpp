@@ -113,6 +113,10 @@ extern "C" void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, in
     if (volume == 0) {
         return;
     }
+    if (dst == nullptr || src == nullptr) {
+        ZEPT_SetError("ZEPT_MixAudio(): passed a NULL %s", dst == nullptr ? "dst" : "src");
+        return;
+    }
     const uint16_t format = application_format();
     const Mixer mixer = mixer_for(format, vectors);
     if (mixer == nullptr) {

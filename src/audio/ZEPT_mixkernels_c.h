@@ -355,8 +355,8 @@ constexpr int32_t vector_units()
 // The kernels take the scale as a parameter: with `Plain` they have no vector form.
 template <typename Scale>
 struct MixU8 {
-    uint8_t *__restrict d;
-    const uint8_t *__restrict s;
+    uint8_t *d;
+    const uint8_t *s;
     int volume;
     Scale scale;
     void one(int32_t i) const
@@ -388,8 +388,8 @@ struct MixU8 {
 
 template <typename Scale>
 struct MixS8 {
-    uint8_t *__restrict d;
-    const uint8_t *__restrict s;
+    uint8_t *d;
+    const uint8_t *s;
     int volume;
     Scale scale;
     void one(int32_t i) const
@@ -411,8 +411,8 @@ template <bool msb_first>
 struct S16 {
     template <typename Scale>
     struct Mix {
-        uint8_t *__restrict d;
-        const uint8_t *__restrict s;
+        uint8_t *d;
+        const uint8_t *s;
         int volume;
         Scale scale;
         static int32_t get(const uint8_t *p)
