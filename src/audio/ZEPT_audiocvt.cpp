@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "amiga/cpu.h"
 #include "audio/ZEPT_audio_c.h"
+#include "audio/ZEPT_filterloops_c.h"
 #include "audio/ZEPT_ratewalk_c.h"
 #include "core/ZEPT_error_c.h"
 
@@ -52,207 +54,70 @@ void hand_on(ZEPT_AudioCVT *cvt, int32_t len, uint16_t format)
     }
 }
 
-// Kernels: `one(i)` converts unit i, `many(i)` the `block` units from i on.
+// The loops of the form the processor takes.
+const Loops plain_loops = loops_of<std::type_identity_t>();
 
-struct SwapPairs { // unit: a byte pair
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        std::swap(b[2 * i], b[2 * i + 1]);
-    }
+const Loops &loops_for(AudioForm form)
+{
+    switch (form) {
 #if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    void many(int32_t i) const
-    {
-        store(b + 2 * i, swap16(load(b + 2 * i)));
+    case AudioForm::sse2:
+    case AudioForm::avx2:
+        return sse2_loops;
+#endif
+#if ZEPT_AUDIO_ALTIVEC
+    case AudioForm::altivec:
+        return altivec_loops;
+#endif
+    case AudioForm::words:
+        return word_loops;
+    default:
+        return plain_loops;
+    }
+}
+
+AudioForm best_form()
+{
+#if ZEPT_AUDIO_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return AudioForm::avx2;
     }
 #endif
-};
-
-// Inverts bit 7 of byte `at` of every unit of `size` bytes.
-template <int size, int at>
-struct FlipTop {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[size * i + at] ^= 0x80;
-    }
 #if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16 / size;
-    void many(int32_t i) const
-    {
-        const V mask = size == 1 ? _mm_set1_epi8(-128) : _mm_set1_epi16(at == 0 ? 0x0080 : -0x8000);
-        store(b + size * i, _mm_xor_si128(load(b + size * i), mask));
-    }
+    return AudioForm::sse2;
+#elif ZEPT_AUDIO_ALTIVEC
+    // Asked once: the platform knows whether the processor has AltiVec.
+    ULONG unit = VECTORTYPE_NONE;
+    const TagItem query[] = {{GCIT_VectorUnit, reinterpret_cast<IPTR>(&unit)}, {TAG_DONE, 0}};
+    GetCPUInfo(query);
+    return unit == VECTORTYPE_ALTIVEC ? AudioForm::altivec : AudioForm::words;
+#else
+    return AudioForm::words;
 #endif
-};
+}
 
-// Keeps byte `at` of every byte pair: unit i (one output byte) comes from pair i.
-template <int at>
-struct KeepByte {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[i] = b[2 * i + at];
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    static V pick(V v)
-    {
-        return at == 0 ? _mm_and_si128(v, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(v, 8);
-    }
-    void many(int32_t i) const
-    {
-        store(b + i, _mm_packus_epi16(pick(load(b + 2 * i)), pick(load(b + 2 * i + 16))));
-    }
-#endif
-};
+const AudioForm best = best_form();
+AudioForm form = best;
+const Loops *loops = &loops_for(best);
 
-// Keeps the first 16-bit sample of every 4 bytes.
-struct KeepFirstOfTwo16 {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[2 * i] = b[4 * i];
-        b[2 * i + 1] = b[4 * i + 1];
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    void many(int32_t i) const
-    {
-        store(b + 2 * i, pack_low16(load(b + 4 * i), load(b + 4 * i + 16)));
-    }
-#endif
-};
-
-// Widens byte i to a 16-bit sample with that byte as its high byte, in the given order.
-template <bool msb_first>
-struct Widen {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        const uint8_t v = b[i];
-        b[2 * i + (msb_first ? 0 : 1)] = v;
-        b[2 * i + (msb_first ? 1 : 0)] = 0;
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    void many(int32_t i) const
-    {
-        const V x = load(b + i);
-        const V zero = _mm_setzero_si128();
-        store(b + 2 * i, msb_first ? _mm_unpacklo_epi8(x, zero) : _mm_unpacklo_epi8(zero, x));
-        store(b + 2 * i + 16, msb_first ? _mm_unpackhi_epi8(x, zero) : _mm_unpackhi_epi8(zero, x));
-    }
-#endif
-};
-
-// Writes every unit of `size` bytes twice in a row: unit i from `in` goes to `out`.
-template <int size>
-struct Twice {
-    const uint8_t *in;
-    uint8_t *out;
-    void one(int32_t i) const
-    {
-        uint8_t unit[size];
-        std::copy_n(in + size * i, size, unit);
-        std::copy_n(unit, size, out + 2 * size * i);
-        std::copy_n(unit, size, out + 2 * size * i + size);
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16 / size;
-    void many(int32_t i) const
-    {
-        const V x = load(in + size * i);
-        store(out + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
-        store(out + 2 * size * i + 16,
-              size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
-    }
-#endif
-};
+void run_loop(Loop loop, uint8_t *b, int32_t n)
+{
+    (*loops)[loop](b, n);
+}
 
 // Doubles every sample of the len bytes at b. 16-bit units are counted from the end, so
 // with an odd length they start at byte 1, land from byte 2 on, and bytes 0 and 1 stay.
 void double_samples(uint8_t *b, int32_t len, bool wide)
 {
-    if (wide) {
-        const int32_t odd = len > 0 ? len % 2 : 0;
-        walk_backward(Twice<2>{b + odd, b + 2 * odd}, len / 2);
+    if (!wide) {
+        run_loop(twice8, b, len);
+    } else if (len > 0 && len % 2 != 0) {
+        walk_backward(Twice<2>{b, 1}, len / 2);
     } else {
-        walk_backward(Twice<1>{b, b}, len);
+        run_loop(twice16, b, len / 2);
     }
 }
-
-// Sums each pair of adjacent 8-bit samples, limited to the format's range.
-template <bool is_signed>
-struct SumPairs8 {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        if constexpr (is_signed) {
-            const int sum = static_cast<int8_t>(b[2 * i]) + static_cast<int8_t>(b[2 * i + 1]);
-            b[i] = static_cast<uint8_t>(std::clamp(sum, -128, 127));
-        } else {
-            b[i] = static_cast<uint8_t>(std::min(b[2 * i] + b[2 * i + 1], 255));
-        }
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    static V sums(V v)
-    {
-        if constexpr (is_signed) {
-            return _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(v, 8), 8), _mm_srai_epi16(v, 8));
-        }
-        return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
-    }
-    void many(int32_t i) const
-    {
-        const V lo = sums(load(b + 2 * i));
-        const V hi = sums(load(b + 2 * i + 16));
-        store(b + i, is_signed ? _mm_packs_epi16(lo, hi) : _mm_packus_epi16(lo, hi));
-    }
-#endif
-};
-
-// Sums each pair of adjacent 16-bit samples, limited to the format's range.
-template <bool is_signed, bool msb_first>
-struct SumPairs16 {
-    uint8_t *b;
-    static int32_t get(const uint8_t *p)
-    {
-        const auto raw = static_cast<uint16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-        return is_signed ? static_cast<int16_t>(raw) : raw;
-    }
-    void one(int32_t i) const
-    {
-        const int32_t sum = get(b + 4 * i) + get(b + 4 * i + 2);
-        const auto r = static_cast<uint16_t>(is_signed ? std::clamp(sum, -32768, 32767)
-                                                       : std::min(sum, 0xFFFF));
-        b[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
-        b[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    static V native(V v)
-    {
-        return msb_first ? swap16(v) : v;
-    }
-    // The sums of the 16-bit pairs of v, one per 32-bit lane.
-    static V sums(V v)
-    {
-        if constexpr (is_signed) {
-            return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16), _mm_srai_epi32(v, 16));
-        }
-        return _mm_adds_epu16(_mm_and_si128(v, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(v, 16));
-    }
-    void many(int32_t i) const
-    {
-        const V lo = sums(native(load(b + 4 * i)));
-        const V hi = sums(native(load(b + 4 * i + 16)));
-        store(b + 2 * i, native(is_signed ? _mm_packs_epi32(lo, hi) : pack_low16(lo, hi)));
-    }
-#endif
-};
 
 int32_t trunc_len(double len)
 {
@@ -506,6 +371,34 @@ const std::array<ZEPT_AudioFilter, 10> library_filters = {
 
 } // namespace
 
+namespace zept_audio {
+
+bool audio_form_available(AudioForm f)
+{
+    switch (f) {
+    case AudioForm::plain:
+    case AudioForm::words:
+        return true;
+    case AudioForm::sse2:
+        return best == AudioForm::sse2 || best == AudioForm::avx2;
+    default:
+        return f == best;
+    }
+}
+
+AudioForm audio_form()
+{
+    return form;
+}
+
+void use_audio_form(AudioForm f)
+{
+    form = audio_form_available(f) ? f : best;
+    loops = &loops_for(form);
+}
+
+} // namespace zept_audio
+
 extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
 {
     if (cvt == nullptr) {
@@ -541,7 +434,7 @@ extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
 extern "C" void ZEPT_ConvertEndian(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    walk_forward(SwapPairs{cvt->buf}, len / 2);
+    run_loop(swap_pairs, cvt->buf, len / 2);
     hand_on(cvt, len, format ^ ZEPT_SAMPLE_MSB_FIRST);
 }
 
@@ -549,11 +442,11 @@ extern "C" void ZEPT_ConvertSign(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
     if ((format & width_bits) != width16) {
-        walk_forward(FlipTop<1, 0>{cvt->buf}, len);
+        run_loop(flip8, cvt->buf, len);
     } else if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
-        walk_forward(FlipTop<2, 0>{cvt->buf}, len / 2);
+        run_loop(flip16_first, cvt->buf, len / 2);
     } else {
-        walk_forward(FlipTop<2, 1>{cvt->buf}, len / 2);
+        run_loop(flip16_second, cvt->buf, len / 2);
     }
     hand_on(cvt, len, format ^ ZEPT_SAMPLE_SIGNED);
 }
@@ -562,9 +455,9 @@ extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted / 2;
     if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
-        walk_forward(KeepByte<0>{cvt->buf}, len);
+        run_loop(keep_first, cvt->buf, len);
     } else {
-        walk_forward(KeepByte<1>{cvt->buf}, len);
+        run_loop(keep_second, cvt->buf, len);
     }
     hand_on(cvt, len,
             static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | width8));
@@ -576,7 +469,7 @@ extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
     if (!doubled_fits(cvt, "ZEPT_Convert16LSB", len)) {
         return;
     }
-    walk_backward(Widen<false>{cvt->buf}, len);
+    run_loop(widen_lsb, cvt->buf, len);
     hand_on(cvt, twice(len), static_cast<uint16_t>((format & not_width8) | width16));
 }
 
@@ -586,7 +479,7 @@ extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
     if (!doubled_fits(cvt, "ZEPT_Convert16MSB", len)) {
         return;
     }
-    walk_backward(Widen<true>{cvt->buf}, len);
+    run_loop(widen_msb, cvt->buf, len);
     hand_on(cvt, twice(len),
             static_cast<uint16_t>((format & not_width8) | ZEPT_SAMPLE_MSB_FIRST | width16));
 }
@@ -608,18 +501,16 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
     const bool msb_first = (format & ZEPT_SAMPLE_MSB_FIRST) != 0;
     switch (format & mono_kind) {
     case ZEPT_SAMPLE_U8:
-        walk_forward(SumPairs8<false>{b}, len / 2);
+        run_loop(sum_u8, b, len / 2);
         break;
     case ZEPT_SAMPLE_S8:
-        walk_forward(SumPairs8<true>{b}, len / 2);
+        run_loop(sum_s8, b, len / 2);
         break;
     case ZEPT_SAMPLE_U16LSB:
-        msb_first ? walk_forward(SumPairs16<false, true>{b}, len / 4)
-                  : walk_forward(SumPairs16<false, false>{b}, len / 4);
+        run_loop(msb_first ? sum_u16msb : sum_u16lsb, b, len / 4);
         break;
     case ZEPT_SAMPLE_S16LSB:
-        msb_first ? walk_forward(SumPairs16<true, true>{b}, len / 4)
-                  : walk_forward(SumPairs16<true, false>{b}, len / 4);
+        run_loop(msb_first ? sum_s16msb : sum_s16lsb, b, len / 4);
         break;
     default:
         break;
@@ -643,9 +534,9 @@ extern "C" void ZEPT_RateDIV2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
     if ((format & width_bits) == width8) {
-        walk_forward(KeepByte<0>{cvt->buf}, len / 2);
+        run_loop(keep_first, cvt->buf, len / 2);
     } else if ((format & width_bits) == width16) {
-        walk_forward(KeepFirstOfTwo16{cvt->buf}, len / 4);
+        run_loop(keep_first16, cvt->buf, len / 4);
     }
     hand_on(cvt, len / 2, format);
 }

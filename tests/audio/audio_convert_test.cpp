@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZEPT.h"
+#include "audio_forms.h"
 #include "audio_reference.h"
 
 namespace {
@@ -181,10 +182,14 @@ TEST(AudioFilters, RateFiltersOnOtherWidthsOnlySetTheLength)
     }
 }
 
+class AudioFilterForm : public AudioForms {};
+
+ZEPT_INSTANTIATE_AUDIO_FORMS(AudioFilterForm);
+
 // Every filter over random data of every length up to a few blocks, at every alignment,
 // in every format and some odd ones, matches the model byte for byte across the whole
-// buffer, so a write past the room it may use shows up.
-TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
+// buffer, so a write past the room it may use shows up. Each form the filters can take.
+TEST_P(AudioFilterForm, MatchTheModelAtEveryLengthAndAlignment)
 {
     std::mt19937 random(4242);
     constexpr uint16_t odd_formats[] = {0x0020, 0x8018, 0x1008, 0x0028};
@@ -195,7 +200,7 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
     for (int f = 0; f < 10; ++f) {
         const auto filter = static_cast<Filter>(f);
         for (uint16_t format : all) {
-            for (int32_t len = 0; len <= 80; ++len) {
+            for (int32_t len = 0; len <= 100; ++len) {
                 const int offset = static_cast<int>(random() % 16);
                 const double step = steps[random() % std::size(steps)];
                 const size_t room = static_cast<size_t>(

@@ -8,8 +8,8 @@
 
 #include "ZEPT.h"
 #include "ZEPT_memory.h"
-#include "audio/ZEPT_mixer_c.h"
 #include "audio/ZEPT_sysaudio.h"
+#include "audio_forms.h"
 #include "audio_reference.h"
 
 namespace {
@@ -114,36 +114,10 @@ TEST(AudioMix, RefusesNullBuffers)
     EXPECT_EQ(dst, (Bytes{9, 8, 7, 6}));
 }
 
-// The model comparisons run once for each vector form the mixer can take here, from plain
-// steps up to the widest.
-class AudioMixForm : public ::testing::TestWithParam<zept_audio::MixVectors> {
-  protected:
-    void SetUp() override
-    {
-        if (GetParam() > zept_audio::mix_vectors_available()) {
-            GTEST_SKIP() << "this processor lacks the form";
-        }
-        zept_audio::limit_mix_vectors(GetParam());
-    }
-    // Also shuts down what a failed assertion left up, so that the next test starts clean.
-    void TearDown() override
-    {
-        ZEPT_Quit();
-        zept_audio::limit_mix_vectors(zept_audio::mix_vectors_available());
-    }
-};
+// The model comparisons run once for each form the mixer can take here.
+class AudioMixForm : public AudioForms {};
 
-std::string form_name(const ::testing::TestParamInfo<zept_audio::MixVectors> &form)
-{
-    constexpr const char *names[] = {"plain", "sse2", "avx2"};
-    return names[static_cast<int>(form.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Forms, AudioMixForm,
-                         ::testing::Values(zept_audio::MixVectors::none,
-                                           zept_audio::MixVectors::sse2,
-                                           zept_audio::MixVectors::avx2),
-                         form_name);
+ZEPT_INSTANTIATE_AUDIO_FORMS(AudioMixForm);
 
 // Random buffers at every length up to a few blocks and every alignment, at the listed
 // volumes and a few beyond the range of the vector forms, with and without a device.
