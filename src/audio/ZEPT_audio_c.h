@@ -32,9 +32,10 @@ constexpr int32_t past()
 }
 
 // The units before the first block, where a kernel's blocks need their stores aligned: it
-// says so with `lead()` (n or more when no unit lines up); 0 otherwise.
+// says so with `lead()` (n or more when no unit lines up), and may prepare its blocks there;
+// 0 otherwise.
 template <typename Kernel>
-int32_t lead_of(const Kernel &k, int32_t n)
+int32_t lead_of(Kernel &k, int32_t n)
 {
     if constexpr (requires { k.lead(); }) {
         return std::clamp(k.lead(), int32_t{0}, n);

@@ -186,9 +186,10 @@ class AudioFilterForm : public AudioForms {};
 
 ZEPT_INSTANTIATE_AUDIO_FORMS(AudioFilterForm);
 
-// Every filter over random data of every length up to a few blocks, at every alignment,
-// in every format and some odd ones, matches the model byte for byte across the whole
-// buffer, so a write past the room it may use shows up. Each form the filters can take.
+// Every filter over random data of every length up to a few blocks and some longer ones, at
+// every alignment, in every format and some odd ones, matches the model byte for byte across
+// the whole buffer, so a write past the room it may use shows up. In each form the filters
+// can take.
 TEST_P(AudioFilterForm, MatchTheModelAtEveryLengthAndAlignment)
 {
     std::mt19937 random(4242);
@@ -200,7 +201,7 @@ TEST_P(AudioFilterForm, MatchTheModelAtEveryLengthAndAlignment)
     for (int f = 0; f < 10; ++f) {
         const auto filter = static_cast<Filter>(f);
         for (uint16_t format : all) {
-            for (int32_t len = 0; len <= 100; ++len) {
+            for (int32_t len = 0; len <= 300; len += len < 100 ? 1 : 1 + random() % 16) {
                 const int offset = static_cast<int>(random() % 16);
                 const double step = steps[random() % std::size(steps)];
                 const size_t room = static_cast<size_t>(
