@@ -10,47 +10,24 @@
 namespace zept_audio {
 namespace {
 
-constexpr bool big_endian = std::endian::native == std::endian::big;
-
+// Words are read and written with their bytes in memory order from the most significant
+// on, so that one shift-and-mask expression serves every host; on PowerPC these are plain
+// loads and stores and the expressions become rotate-and-mask instructions.
 uint32_t load32(const uint8_t *p)
 {
     uint32_t w;
     std::memcpy(&w, p, 4);
-    return w;
+    return std::endian::native == std::endian::big ? w : __builtin_bswap32(w);
 }
 
 void store32(uint8_t *p, uint32_t w)
 {
+    w = std::endian::native == std::endian::big ? w : __builtin_bswap32(w);
     std::memcpy(p, &w, 4);
 }
 
-// The word whose bytes in memory are the low bytes of b0 .. b3, in that order.
-constexpr uint32_t bytes32(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3)
-{
-    return big_endian ? (b0 << 24) | (b1 << 16) | (b2 << 8) | b3
-                      : (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
-}
-
-// Byte k (in memory order) of a word.
-template <int k>
-constexpr uint32_t byte_of(uint32_t w)
-{
-    return (w >> (big_endian ? 24 - 8 * k : 8 * k)) & 0xFF;
-}
-
-// Halfword k (in memory order) of a word, and the word of two halfwords.
-template <int k>
-constexpr uint32_t half_of(uint32_t w)
-{
-    return (w >> (big_endian ? 16 - 16 * k : 16 * k)) & 0xFFFF;
-}
-
-constexpr uint32_t halves32(uint32_t h0, uint32_t h1)
-{
-    return big_endian ? (h0 << 16) | h1 : (h1 << 16) | h0;
-}
-
-// Kernel K with word-wide blocks, where it has them.
+// Kernel K with word-wide blocks, where it has them. Each block covers two words of the
+// results.
 template <typename K>
 struct Words : K {
 };
@@ -61,6 +38,7 @@ struct Words<SwapPairs> : SwapPairs {
     static constexpr int32_t block = 4;
     void many(int32_t i) const
     {
+#pragma GCC unroll 2
         for (int k = 0; k < 2; ++k) {
             uint8_t *p = b + 2 * i + 4 * k;
             store32(p, std::rotl(__builtin_bswap32(load32(p)), 16));
@@ -73,7 +51,7 @@ struct Words<FlipTop<size, at>> : FlipTop<size, at> {
     using FlipTop<size, at>::b;
     static constexpr int32_t block = 8 / size;
     static constexpr uint32_t mask =
-        size == 1 ? 0x80808080u : (at == 0 ? bytes32(0x80, 0, 0x80, 0) : bytes32(0, 0x80, 0, 0x80));
+        size == 1 ? 0x80808080u : (at == 0 ? 0x80008000u : 0x00800080u);
     void many(int32_t i) const
     {
         uint8_t *p = b + size * i;
@@ -82,25 +60,47 @@ struct Words<FlipTop<size, at>> : FlipTop<size, at> {
     }
 };
 
+// The bits of x under mask put into r: one rotate-and-insert on PowerPC.
+constexpr uint32_t insert(uint32_t r, uint32_t x, uint32_t mask)
+{
+    return (r & ~mask) | (x & mask);
+}
+
+// Bytes `at` and at + 2 of w0 and then of w1. Each insert also brings bits that the next
+// one overwrites.
+template <int at>
+uint32_t every_second(uint32_t w0, uint32_t w1)
+{
+    const uint32_t r = (w0 << (8 * at)) & 0xFF000000;
+    return insert(
+        insert(insert(r, w0 << (8 + 8 * at), 0x00FFFFFF), w1 >> (16 - 8 * at), 0x0000FFFF),
+        w1 >> (8 - 8 * at), 0x000000FF);
+}
+
 template <int at>
 struct Words<KeepByte<at>> : KeepByte<at> {
     using KeepByte<at>::b;
-    static constexpr int32_t block = 4;
+    static constexpr int32_t block = 8;
     void many(int32_t i) const
     {
-        const uint32_t w0 = load32(b + 2 * i), w1 = load32(b + 2 * i + 4);
-        store32(b + i, bytes32(byte_of<at>(w0), byte_of<at + 2>(w0), byte_of<at>(w1),
-                               byte_of<at + 2>(w1)));
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            store32(b + i + 4 * k,
+                    every_second<at>(load32(b + 2 * i + 8 * k), load32(b + 2 * i + 8 * k + 4)));
+        }
     }
 };
 
 template <>
 struct Words<KeepFirstOfTwo16> : KeepFirstOfTwo16 {
-    static constexpr int32_t block = 2;
+    static constexpr int32_t block = 4;
     void many(int32_t i) const
     {
-        store32(b + 2 * i,
-                halves32(half_of<0>(load32(b + 4 * i)), half_of<0>(load32(b + 4 * i + 4))));
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k) {
+            const uint8_t *p = b + 4 * i + 8 * k;
+            store32(b + 2 * i + 4 * k, (load32(p) & 0xFFFF0000) | (load32(p + 4) >> 16));
+        }
     }
 };
 
@@ -108,15 +108,16 @@ template <bool msb_first>
 struct Words<Widen<msb_first>> : Widen<msb_first> {
     using Widen<msb_first>::b;
     static constexpr int32_t block = 4;
-    static uint32_t pair(uint32_t x, uint32_t y)
-    {
-        return msb_first ? bytes32(x, 0, y, 0) : bytes32(0, x, 0, y);
-    }
     void many(int32_t i) const
     {
         const uint32_t w = load32(b + i);
-        store32(b + 2 * i + 4, pair(byte_of<2>(w), byte_of<3>(w)));
-        store32(b + 2 * i, pair(byte_of<0>(w), byte_of<1>(w)));
+        if constexpr (msb_first) {
+            store32(b + 2 * i + 4, ((w << 16) & 0xFF000000) | ((w << 8) & 0x0000FF00));
+            store32(b + 2 * i, (w & 0xFF000000) | ((w >> 8) & 0x0000FF00));
+        } else {
+            store32(b + 2 * i + 4, ((w << 8) & 0x00FF0000) | (w & 0x000000FF));
+            store32(b + 2 * i, ((w >> 8) & 0x00FF0000) | ((w >> 16) & 0x000000FF));
+        }
     }
 };
 
@@ -126,10 +127,10 @@ struct Words<Twice<1>> : Twice<1> {
     void many(int32_t i) const
     {
         const uint32_t w = load32(b + i);
-        const uint32_t x = byte_of<2>(w), y = byte_of<3>(w);
-        store32(b + 2 * i + 4, bytes32(x, x, y, y));
-        const uint32_t u = byte_of<0>(w), v = byte_of<1>(w);
-        store32(b + 2 * i, bytes32(u, u, v, v));
+        store32(b + 2 * i + 4,
+                (std::rotl(w, 16) & 0xFF000000) | (std::rotl(w, 8) & 0x00FFFF00) | (w & 0xFF));
+        store32(b + 2 * i,
+                (w & 0xFF000000) | (std::rotr(w, 8) & 0x00FFFF00) | (std::rotl(w, 16) & 0xFF));
     }
 };
 
@@ -139,15 +140,14 @@ struct Words<Twice<2>> : Twice<2> {
     void many(int32_t i) const
     {
         const uint32_t w = load32(b + 2 * i);
-        const uint32_t y = half_of<1>(w);
-        store32(b + 4 * i + 4, halves32(y, y));
-        const uint32_t x = half_of<0>(w);
-        store32(b + 4 * i, halves32(x, x));
+        store32(b + 4 * i + 4, (w << 16) | (w & 0xFFFF));
+        store32(b + 4 * i, (w & 0xFFFF0000) | (w >> 16));
     }
 };
 
 // Two pair sums in the 16-bit lanes of a word, each at most 0x1FE, limited to 0xFF by
-// setting all low bits of a lane that carried into bit 8.
+// setting all low bits of a lane that carried into bit 8; the low bytes of the lanes are
+// bytes 1 and 3.
 template <>
 struct Words<SumPairs8<false>> : SumPairs8<false> {
     static constexpr int32_t block = 4;
@@ -158,11 +158,7 @@ struct Words<SumPairs8<false>> : SumPairs8<false> {
     }
     void many(int32_t i) const
     {
-        const uint32_t s0 = sums(load32(b + 2 * i)), s1 = sums(load32(b + 2 * i + 4));
-        // Lane k of a sum holds pair k (in memory order) in its low byte.
-        constexpr int low = big_endian ? 1 : 0;
-        store32(b + i, bytes32(byte_of<low>(s0), byte_of<low + 2>(s0), byte_of<low>(s1),
-                               byte_of<low + 2>(s1)));
+        store32(b + i, every_second<1>(sums(load32(b + 2 * i)), sums(load32(b + 2 * i + 4))));
     }
 };
 
