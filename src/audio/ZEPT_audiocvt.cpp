@@ -251,12 +251,30 @@ struct PickSamples {
 };
 
 // Steps through the samples of `size` bytes by rate_step: n output bytes from len input bytes.
+// The plain form adds the step to the position for every sample; the others count most
+// positions in integers (ZEPT_ratewalk_c.h), which gives the same samples.
 template <int size>
 void step_through(uint8_t *b, int32_t len, int32_t n, double step)
 {
     const int32_t last = std::max(len, n) / size - 1;
     const int32_t count = n / size;
-    if (step > 1.0) {
+    const auto copy = [&](int32_t k, double p) {
+        std::copy_n(b + size * sample_at(p, last), size, b + size * k);
+    };
+    if (audio_form() == AudioForm::plain) {
+        if (step > 1.0) {
+            double p = 0.0;
+            for (int32_t k = 0; k < count; ++k, p += step) {
+                copy(k, p);
+            }
+        } else {
+            double p = size == 1 ? len : len * 0.5;
+            for (int32_t k = count - 1; k >= 0; --k) {
+                p -= step;
+                copy(k, p);
+            }
+        }
+    } else if (step > 1.0) {
         walk_positions(0.0, step, count, last, PickSamples<size, 1>{b, 0, last});
     } else {
         const double end = size == 1 ? len : len * 0.5;

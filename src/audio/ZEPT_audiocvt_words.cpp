@@ -162,6 +162,28 @@ struct Words<SumPairs8<false>> : SumPairs8<false> {
     }
 };
 
+// The same for signed bytes, made unsigned by flipping their top bits: a lane's sum t of
+// two biased samples is their signed sum plus 256. With z = t + 128, z in 256 .. 511 holds
+// the biased result in its low byte, z below 256 is a sum below -128 (result 0, biased) and
+// z from 512 on one above 127 (result 255); bits 8 and 9 of z tell the three apart.
+template <>
+struct Words<SumPairs8<true>> : SumPairs8<true> {
+    static constexpr int32_t block = 4;
+    static uint32_t sums(uint32_t w)
+    {
+        const uint32_t x = w ^ 0x80808080;
+        const uint32_t z = (x & 0x00FF00FF) + ((x >> 8) & 0x00FF00FF) + 0x00800080;
+        const uint32_t inside = ((z >> 8) & 0x00010001) * 0xFF;
+        const uint32_t above = ((z >> 9) & 0x00010001) * 0xFF;
+        return (z & inside) | above;
+    }
+    void many(int32_t i) const
+    {
+        store32(b + i,
+                every_second<1>(sums(load32(b + 2 * i)), sums(load32(b + 2 * i + 4))) ^ 0x80808080);
+    }
+};
+
 } // namespace
 
 const Loops word_loops = loops_of<Words>();
