@@ -41,18 +41,28 @@ typedef struct ZEPT_AudioCVT {
     int32_t filter_index;         /* filters in the plan; while running, the running one */
 } ZEPT_AudioCVT;
 
+/* A NULL cvt is refused by ZEPT_BuildAudioCVT and ZEPT_ConvertAudio with -1 and a message
+ * naming it. What stays the caller's to keep: buf holds len * len_multiplier bytes and
+ * 0 <= len; a plan the caller fills itself holds valid filters, ended by a null slot (or
+ * filling all ten); the filters, called on their own, get a valid cvt and buf and are not
+ * checked. */
+
 /* Fills cvt with the plan from one format, channel count and rate to another: 1 if a
  * conversion is needed, 0 if not. A request that would need more than 9 filters (or never
  * ends: a source of 0 channels, a rate of 0) is refused with -1 and a message, and leaves
  * an empty plan. */
 int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels, int src_rate,
                        uint16_t dst_format, uint8_t dst_channels, int dst_rate);
-/* Runs the plan over buf: 0, or -1 with a message when buf is null or when a filter refused
- * its data and ended the chain before the end of the plan (ZEPT_RateSLOW below). The
- * output is len_converted bytes at buf. */
+/* Runs the plan over buf: 0, or -1 with a message when buf is null, when len *
+ * len_multiplier is 2 GiB or more (refused before anything is written), or when one of the
+ * filters below refused its data and ended the chain (ZEPT_RateSLOW's step, an output of
+ * 2 GiB or more). A caller's own filter that ends the chain without handing on gives 0.
+ * The output is len_converted bytes at buf. */
 int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt);
 
-/* Format filters. */
+/* Format filters. Those that double the data (ZEPT_Convert16LSB, ZEPT_Convert16MSB,
+ * ZEPT_ConvertStereo, and ZEPT_RateMUL2 below) refuse 1 GiB or more of it the way
+ * ZEPT_RateSLOW refuses its step. */
 void ZEPT_ConvertEndian(ZEPT_AudioCVT *cvt, uint16_t format);
 void ZEPT_ConvertSign(ZEPT_AudioCVT *cvt, uint16_t format);
 void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format);
@@ -70,7 +80,9 @@ void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format);
 
 /* Adds len bytes of src into dst at volume / 128 (the product taken in 64 bits, so any
  * volume is exact), limited to the range of the open audio device's application format
- * (signed 16-bit LSB first when none is open). */
+ * (signed 16-bit LSB first when none is open). dst and src each hold len bytes; they are
+ * either the same buffer (which mixes it with itself) or do not overlap. With a volume of 0
+ * nothing is read; otherwise a NULL dst or src leaves a message naming it and no write. */
 void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, int volume);
 
 #include "ZEPT_end.h"

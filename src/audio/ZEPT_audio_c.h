@@ -1,12 +1,12 @@
-// What the audio modules share: walking a buffer in blocks, with SSE2 on x86 and plain
-// per-sample steps everywhere else and for the ends.
+// What the audio modules share: walking a buffer unit by unit, or in blocks where a fast
+// form has them, and the choice of form.
 #ifndef ZEPT_AUDIO_C_H
 #define ZEPT_AUDIO_C_H
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #define ZEPT_AUDIO_SSE2 1
 #endif
 
@@ -31,13 +31,25 @@ constexpr int32_t past()
     return 0;
 }
 
-// The whole blocks from the start, as far as the kernel's reach allows; returns the units
-// they cover.
+// The units before the first block, where a kernel's blocks need their stores aligned: it
+// says so with `lead()` (n or more when no unit lines up), and may prepare its blocks there;
+// 0 otherwise.
+template <typename Kernel>
+int32_t lead_of(Kernel &k, int32_t n)
+{
+    if constexpr (requires { k.lead(); }) {
+        return std::clamp(k.lead(), int32_t{0}, n);
+    }
+    return 0;
+}
+
+// The whole blocks from unit `from` on, as far as the kernel's reach allows; returns the
+// unit after them.
 template <Blocked Kernel>
-int32_t walk_blocks(Kernel k, int32_t n)
+int32_t walk_blocks(Kernel k, int32_t n, int32_t from = 0)
 {
     constexpr int32_t reach = Kernel::block + past<Kernel>();
-    int32_t i = 0;
+    int32_t i = from;
 #pragma GCC unroll 2
     for (; n - i >= reach; i += Kernel::block) {
         k.many(i);
@@ -51,7 +63,10 @@ void walk_forward(Kernel k, int32_t n)
 {
     int32_t i = 0;
     if constexpr (Blocked<Kernel>) {
-        i = walk_blocks(k, n);
+        for (const int32_t lead = lead_of(k, n); i < lead; ++i) {
+            k.one(i);
+        }
+        i = walk_blocks(k, n, i);
     }
     for (; i < n; ++i) {
         k.one(i);
@@ -64,68 +79,31 @@ void walk_backward(Kernel k, int32_t n)
 {
     int32_t i = n < 0 ? 0 : n;
     if constexpr (Blocked<Kernel>) {
-        const int32_t whole = i - i % Kernel::block;
+        const int32_t lead = lead_of(k, i);
+        const int32_t whole = i - (i - lead) % Kernel::block;
         while (i > whole) {
             k.one(--i);
         }
-        while (i > 0) {
+        while (i > lead) {
             i -= Kernel::block;
             k.many(i);
         }
-    } else {
-        while (i > 0) {
-            k.one(--i);
-        }
+    }
+    while (i > 0) {
+        k.one(--i);
     }
 }
 
-#if ZEPT_AUDIO_SSE2
-using V = __m128i;
+// The forms the audio loops take: plain per-sample steps (the reference), word-wide scalar
+// steps for processors without a vector unit, and the vector forms of each processor.
+enum class AudioForm { plain, words, sse2, avx2, altivec };
 
-inline V load(const uint8_t *p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const V *>(p));
-}
-
-inline void store(uint8_t *p, V v)
-{
-    _mm_storeu_si128(reinterpret_cast<V *>(p), v);
-}
-
-// Swaps the bytes of every 16-bit lane.
-inline V swap16(V v)
-{
-    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-}
-
-// The low 16 bits of every 32-bit lane of a and then b, packed into one vector.
-inline V pack_low16(V a, V b)
-{
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
-                           _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-}
-
-// Signed division by 128 truncating toward zero, in 16- or 32-bit lanes.
-inline V div128_epi16(V v)
-{
-    return _mm_srai_epi16(
-        _mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(127))), 7);
-}
-
-// Signed 32-bit lanes divided by 128 truncating toward zero, reduced to 16 bits
-// (sign-extended in their 32-bit lanes, ready for an exact pack).
-inline V div128_low16_epi32(V v)
-{
-    const V q = _mm_add_epi32(v, _mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(127)));
-    return _mm_srai_epi32(_mm_slli_epi32(q, 9), 16);
-}
-
-// The low byte of every 16-bit lane as a signed value.
-inline V low8_epi16(V v)
-{
-    return _mm_srai_epi16(_mm_slli_epi16(v, 8), 8);
-}
-#endif
+// Whether this build on this processor has the form.
+bool audio_form_available(AudioForm form);
+// The form the filters and the mixer take: the best the processor has, unless a test chose
+// another available one with use_audio_form.
+AudioForm audio_form();
+void use_audio_form(AudioForm form);
 
 } // namespace zept_audio
 

@@ -4,11 +4,14 @@
 #include "ZEPT_audio.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "amiga/cpu.h"
 #include "audio/ZEPT_audio_c.h"
+#include "audio/ZEPT_filterloops_c.h"
 #include "audio/ZEPT_ratewalk_c.h"
 #include "core/ZEPT_error_c.h"
 
@@ -18,6 +21,23 @@ namespace {
 
 constexpr int slots = 10; // the last one always null
 constexpr uint16_t width_bits = 0x00FF;
+constexpr uint16_t width8 = 0x0008;
+constexpr uint16_t width16 = 0x0010;
+constexpr uint16_t not_width8 = static_cast<uint16_t>(~width8); // keeps every bit but 0x0008
+// The bits ZEPT_ConvertMono tells its arithmetic apart by: signedness and widths 8 and 16.
+constexpr uint16_t mono_kind = ZEPT_SAMPLE_SIGNED | width8 | width16;
+
+// A growing filter's check that twice len bytes still have a length; otherwise it leaves a
+// message, touches nothing and ends the chain with len_converted 0.
+bool doubled_fits(ZEPT_AudioCVT *cvt, const char *filter, int32_t len)
+{
+    if (len <= INT32_MAX / 2) {
+        return true;
+    }
+    ZEPT_SetError("%s(): twice %d bytes is 2 GiB or more", filter, static_cast<int>(len));
+    cvt->len_converted = 0;
+    return false;
+}
 
 int32_t twice(int32_t len)
 {
@@ -34,207 +54,70 @@ void hand_on(ZEPT_AudioCVT *cvt, int32_t len, uint16_t format)
     }
 }
 
-// Kernels: `one(i)` converts unit i, `many(i)` the `block` units from i on.
+// The loops of the form the processor takes.
+const Loops plain_loops = loops_of<std::type_identity_t>();
 
-struct SwapPairs { // unit: a byte pair
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        std::swap(b[2 * i], b[2 * i + 1]);
-    }
+const Loops &loops_for(AudioForm form)
+{
+    switch (form) {
 #if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    void many(int32_t i) const
-    {
-        store(b + 2 * i, swap16(load(b + 2 * i)));
+    case AudioForm::sse2:
+    case AudioForm::avx2:
+        return sse2_loops;
+#endif
+#if ZEPT_AUDIO_ALTIVEC
+    case AudioForm::altivec:
+        return altivec_loops;
+#endif
+    case AudioForm::words:
+        return word_loops;
+    default:
+        return plain_loops;
+    }
+}
+
+AudioForm best_form()
+{
+#if ZEPT_AUDIO_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return AudioForm::avx2;
     }
 #endif
-};
-
-// Inverts bit 7 of byte `at` of every unit of `size` bytes.
-template <int size, int at>
-struct FlipTop {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[size * i + at] ^= 0x80;
-    }
 #if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16 / size;
-    void many(int32_t i) const
-    {
-        const V mask = size == 1 ? _mm_set1_epi8(-128) : _mm_set1_epi16(at == 0 ? 0x0080 : -0x8000);
-        store(b + size * i, _mm_xor_si128(load(b + size * i), mask));
-    }
+    return AudioForm::sse2;
+#elif ZEPT_AUDIO_ALTIVEC
+    // Asked once: the platform knows whether the processor has AltiVec.
+    ULONG unit = VECTORTYPE_NONE;
+    const TagItem query[] = {{GCIT_VectorUnit, reinterpret_cast<IPTR>(&unit)}, {TAG_DONE, 0}};
+    GetCPUInfo(query);
+    return unit == VECTORTYPE_ALTIVEC ? AudioForm::altivec : AudioForm::words;
+#else
+    return AudioForm::words;
 #endif
-};
+}
 
-// Keeps byte `at` of every byte pair: unit i (one output byte) comes from pair i.
-template <int at>
-struct KeepByte {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[i] = b[2 * i + at];
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    static V pick(V v)
-    {
-        return at == 0 ? _mm_and_si128(v, _mm_set1_epi16(0x00FF)) : _mm_srli_epi16(v, 8);
-    }
-    void many(int32_t i) const
-    {
-        store(b + i, _mm_packus_epi16(pick(load(b + 2 * i)), pick(load(b + 2 * i + 16))));
-    }
-#endif
-};
+const AudioForm best = best_form();
+AudioForm form = best;
+const Loops *loops = &loops_for(best);
 
-// Keeps the first 16-bit sample of every 4 bytes.
-struct KeepFirstOfTwo16 {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        b[2 * i] = b[4 * i];
-        b[2 * i + 1] = b[4 * i + 1];
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    void many(int32_t i) const
-    {
-        store(b + 2 * i, pack_low16(load(b + 4 * i), load(b + 4 * i + 16)));
-    }
-#endif
-};
-
-// Widens byte i to a 16-bit sample with that byte as its high byte, in the given order.
-template <bool msb_first>
-struct Widen {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        const uint8_t v = b[i];
-        b[2 * i + (msb_first ? 0 : 1)] = v;
-        b[2 * i + (msb_first ? 1 : 0)] = 0;
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    void many(int32_t i) const
-    {
-        const V x = load(b + i);
-        const V zero = _mm_setzero_si128();
-        store(b + 2 * i, msb_first ? _mm_unpacklo_epi8(x, zero) : _mm_unpacklo_epi8(zero, x));
-        store(b + 2 * i + 16, msb_first ? _mm_unpackhi_epi8(x, zero) : _mm_unpackhi_epi8(zero, x));
-    }
-#endif
-};
-
-// Writes every unit of `size` bytes twice in a row: unit i from `in` goes to `out`.
-template <int size>
-struct Twice {
-    const uint8_t *in;
-    uint8_t *out;
-    void one(int32_t i) const
-    {
-        uint8_t unit[size];
-        std::copy_n(in + size * i, size, unit);
-        std::copy_n(unit, size, out + 2 * size * i);
-        std::copy_n(unit, size, out + 2 * size * i + size);
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16 / size;
-    void many(int32_t i) const
-    {
-        const V x = load(in + size * i);
-        store(out + 2 * size * i, size == 1 ? _mm_unpacklo_epi8(x, x) : _mm_unpacklo_epi16(x, x));
-        store(out + 2 * size * i + 16,
-              size == 1 ? _mm_unpackhi_epi8(x, x) : _mm_unpackhi_epi16(x, x));
-    }
-#endif
-};
+void run_loop(Loop loop, uint8_t *b, int32_t n)
+{
+    (*loops)[loop](b, n);
+}
 
 // Doubles every sample of the len bytes at b. 16-bit units are counted from the end, so
 // with an odd length they start at byte 1, land from byte 2 on, and bytes 0 and 1 stay.
 void double_samples(uint8_t *b, int32_t len, bool wide)
 {
-    if (wide) {
-        const int32_t odd = len > 0 ? len % 2 : 0;
-        walk_backward(Twice<2>{b + odd, b + 2 * odd}, len / 2);
+    if (!wide) {
+        run_loop(twice8, b, len);
+    } else if (len > 0 && len % 2 != 0) {
+        walk_backward(Twice<2>{b, 1}, len / 2);
     } else {
-        walk_backward(Twice<1>{b, b}, len);
+        run_loop(twice16, b, len / 2);
     }
 }
-
-// Sums each pair of adjacent 8-bit samples, limited to the format's range.
-template <bool is_signed>
-struct SumPairs8 {
-    uint8_t *b;
-    void one(int32_t i) const
-    {
-        if constexpr (is_signed) {
-            const int sum = static_cast<int8_t>(b[2 * i]) + static_cast<int8_t>(b[2 * i + 1]);
-            b[i] = static_cast<uint8_t>(std::clamp(sum, -128, 127));
-        } else {
-            b[i] = static_cast<uint8_t>(std::min(b[2 * i] + b[2 * i + 1], 255));
-        }
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 16;
-    static V sums(V v)
-    {
-        if constexpr (is_signed) {
-            return _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(v, 8), 8), _mm_srai_epi16(v, 8));
-        }
-        return _mm_add_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_srli_epi16(v, 8));
-    }
-    void many(int32_t i) const
-    {
-        const V lo = sums(load(b + 2 * i));
-        const V hi = sums(load(b + 2 * i + 16));
-        store(b + i, is_signed ? _mm_packs_epi16(lo, hi) : _mm_packus_epi16(lo, hi));
-    }
-#endif
-};
-
-// Sums each pair of adjacent 16-bit samples, limited to the format's range.
-template <bool is_signed, bool msb_first>
-struct SumPairs16 {
-    uint8_t *b;
-    static int32_t get(const uint8_t *p)
-    {
-        const auto raw = static_cast<uint16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-        return is_signed ? static_cast<int16_t>(raw) : raw;
-    }
-    void one(int32_t i) const
-    {
-        const int32_t sum = get(b + 4 * i) + get(b + 4 * i + 2);
-        const auto r = static_cast<uint16_t>(is_signed ? std::clamp(sum, -32768, 32767)
-                                                       : std::min(sum, 0xFFFF));
-        b[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
-        b[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
-    }
-#if ZEPT_AUDIO_SSE2
-    static constexpr int32_t block = 8;
-    static V native(V v)
-    {
-        return msb_first ? swap16(v) : v;
-    }
-    // The sums of the 16-bit pairs of v, one per 32-bit lane.
-    static V sums(V v)
-    {
-        if constexpr (is_signed) {
-            return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16), _mm_srai_epi32(v, 16));
-        }
-        return _mm_adds_epu16(_mm_and_si128(v, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(v, 16));
-    }
-    void many(int32_t i) const
-    {
-        const V lo = sums(native(load(b + 4 * i)));
-        const V hi = sums(native(load(b + 4 * i + 16)));
-        store(b + 2 * i, native(is_signed ? _mm_packs_epi32(lo, hi) : pack_low16(lo, hi)));
-    }
-#endif
-};
 
 int32_t trunc_len(double len)
 {
@@ -368,22 +251,36 @@ struct PickSamples {
 };
 
 // Steps through the samples of `size` bytes by rate_step: n output bytes from len input bytes.
+// The plain form adds the step to the position for every sample; the others count most
+// positions in integers (ZEPT_ratewalk_c.h), which gives the same samples.
 template <int size>
 void step_through(uint8_t *b, int32_t len, int32_t n, double step)
 {
     const int32_t last = std::max(len, n) / size - 1;
     const int32_t count = n / size;
-    if (step > 1.0) {
+    const auto copy = [&](int32_t k, double p) {
+        std::copy_n(b + size * sample_at(p, last), size, b + size * k);
+    };
+    if (audio_form() == AudioForm::plain) {
+        if (step > 1.0) {
+            double p = 0.0;
+            for (int32_t k = 0; k < count; ++k, p += step) {
+                copy(k, p);
+            }
+        } else {
+            double p = size == 1 ? len : len * 0.5;
+            for (int32_t k = count - 1; k >= 0; --k) {
+                p -= step;
+                copy(k, p);
+            }
+        }
+    } else if (step > 1.0) {
         walk_positions(0.0, step, count, last, PickSamples<size, 1>{b, 0, last});
     } else {
         const double end = size == 1 ? len : len * 0.5;
         walk_positions(end - step, -step, count, last, PickSamples<size, -1>{b, count - 1, last});
     }
 }
-
-// The message of a plan that can't be built or run.
-constexpr const char *too_many_filters =
-    "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
 
 void reset(ZEPT_AudioCVT *cvt)
 {
@@ -395,10 +292,11 @@ void reset(ZEPT_AudioCVT *cvt)
     cvt->rate_step = 0.0;
 }
 
-// Appends a filter; false when the plan is full.
+// Appends a filter; false, with a message, when the plan is full.
 bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, double ratio)
 {
     if (cvt->filter_index >= slots - 1) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters");
         return false;
     }
     cvt->filters[cvt->filter_index++] = filter;
@@ -410,7 +308,7 @@ bool append(ZEPT_AudioCVT *cvt, ZEPT_AudioFilter filter, int32_t multiplier, dou
 bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst_format)
 {
     if (((src_format ^ dst_format) & ZEPT_SAMPLE_MSB_FIRST) != 0 &&
-        (src_format & width_bits) != 8 && !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
+        (src_format & width_bits) != width8 && !append(cvt, ZEPT_ConvertEndian, 1, 1.0)) {
         return false;
     }
     if (((src_format ^ dst_format) & ZEPT_SAMPLE_SIGNED) != 0 &&
@@ -419,11 +317,11 @@ bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst
     }
     if (((src_format ^ dst_format) & width_bits) != 0) {
         switch (dst_format & (ZEPT_SAMPLE_MSB_FIRST | width_bits)) {
-        case 0x0008:
+        case ZEPT_SAMPLE_U8:
             return append(cvt, ZEPT_Convert8, 1, 0.5);
-        case 0x0010:
+        case ZEPT_SAMPLE_U16LSB:
             return append(cvt, ZEPT_Convert16LSB, 2, 2.0);
-        case 0x1010:
+        case ZEPT_SAMPLE_U16MSB:
             return append(cvt, ZEPT_Convert16MSB, 2, 2.0);
         default:
             break;
@@ -433,11 +331,16 @@ bool append_format_filters(ZEPT_AudioCVT *cvt, uint16_t src_format, uint16_t dst
 }
 
 // Doubling and halving toward the destination count; a count they can't reach stays where
-// the loops stop. A source of 0 channels fills the plan and is refused.
+// the loops stop. A source of 0 channels would double without end and is refused.
 bool append_channel_filters(ZEPT_AudioCVT *cvt, uint8_t src_channels, uint8_t dst_channels)
 {
     if (src_channels == dst_channels) {
         return true;
+    }
+    if (src_channels == 0) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): a source of 0 channels can't become %d channels",
+                      static_cast<int>(dst_channels));
+        return false;
     }
     uint8_t channels = src_channels;
     while (2 * channels <= dst_channels) {
@@ -455,8 +358,8 @@ bool append_channel_filters(ZEPT_AudioCVT *cvt, uint8_t src_channels, uint8_t ds
     return true;
 }
 
-// Powers of two between the rates, judged in hundreds of samples per second. A rate of 0
-// (or one whose doubling wraps to 0) fills the plan and is refused.
+// Powers of two between the rates, judged in hundreds of samples per second. A rate of 0,
+// or one whose doubling wraps to 0, would double without end and is refused.
 bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
 {
     if (src_rate / 100 == dst_rate / 100) {
@@ -466,6 +369,11 @@ bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
     const auto hi = static_cast<uint32_t>(down ? src_rate : dst_rate);
     auto lo = static_cast<uint32_t>(down ? dst_rate : src_rate);
     while (lo / 50 <= hi / 100) {
+        if (lo == 0) {
+            ZEPT_SetError("ZEPT_BuildAudioCVT(): the rate %d can't be doubled to %d",
+                          down ? dst_rate : src_rate, down ? src_rate : dst_rate);
+            return false;
+        }
         if (!append(cvt, down ? ZEPT_RateDIV2 : ZEPT_RateMUL2, down ? 1 : 2, down ? 0.5 : 2.0)) {
             return false;
         }
@@ -474,20 +382,67 @@ bool append_rate_filters(ZEPT_AudioCVT *cvt, int src_rate, int dst_rate)
     return true;
 }
 
+// The filters of this file, in the order of the header.
+const std::array<ZEPT_AudioFilter, 10> library_filters = {
+    ZEPT_ConvertEndian, ZEPT_ConvertSign, ZEPT_Convert8, ZEPT_Convert16LSB, ZEPT_Convert16MSB,
+    ZEPT_ConvertStereo, ZEPT_ConvertMono, ZEPT_RateMUL2, ZEPT_RateDIV2,     ZEPT_RateSLOW};
+
 } // namespace
+
+namespace zept_audio {
+
+bool audio_form_available(AudioForm f)
+{
+    switch (f) {
+    case AudioForm::plain:
+    case AudioForm::words:
+        return true;
+    case AudioForm::sse2:
+        return best == AudioForm::sse2 || best == AudioForm::avx2;
+    default:
+        return f == best;
+    }
+}
+
+AudioForm audio_form()
+{
+    return form;
+}
+
+void use_audio_form(AudioForm f)
+{
+    form = audio_form_available(f) ? f : best;
+    loops = &loops_for(form);
+}
+
+} // namespace zept_audio
 
 extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
 {
+    if (cvt == nullptr) {
+        ZEPT_SetError("ZEPT_ConvertAudio(): passed a NULL cvt");
+        return -1;
+    }
     if (cvt->buf == nullptr) {
         ZEPT_SetError("No buffer allocated for conversion");
+        return -1;
+    }
+    // The room the plan promises is what its filters grow the data to: lengths beyond a
+    // signed 32-bit count are refused before anything is written.
+    if (static_cast<int64_t>(cvt->len) * cvt->len_multiplier > INT32_MAX) {
+        ZEPT_SetError("ZEPT_ConvertAudio(): %d bytes grow to 2 GiB or more",
+                      static_cast<int>(cvt->len));
         return -1;
     }
     cvt->len_converted = cvt->len;
     if (cvt->filters[0] != nullptr) {
         cvt->filter_index = 0;
         cvt->filters[0](cvt, cvt->src_format);
-        // A filter that refused its data stopped the chain at its own slot.
-        if (cvt->filter_index < slots && cvt->filters[cvt->filter_index] != nullptr) {
+        // The library's filters always hand on, unless they refused their data: a chain that
+        // stopped at one of them failed, one that a caller's filter ended did not.
+        if (cvt->filter_index >= 0 && cvt->filter_index < slots &&
+            std::ranges::find(library_filters, cvt->filters[cvt->filter_index]) !=
+                library_filters.end()) {
             return -1;
         }
     }
@@ -497,19 +452,19 @@ extern "C" int ZEPT_ConvertAudio(ZEPT_AudioCVT *cvt)
 extern "C" void ZEPT_ConvertEndian(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    walk_forward(SwapPairs{cvt->buf}, len / 2);
+    run_loop(swap_pairs, cvt->buf, len / 2);
     hand_on(cvt, len, format ^ ZEPT_SAMPLE_MSB_FIRST);
 }
 
 extern "C" void ZEPT_ConvertSign(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) != 16) {
-        walk_forward(FlipTop<1, 0>{cvt->buf}, len);
+    if ((format & width_bits) != width16) {
+        run_loop(flip8, cvt->buf, len);
     } else if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
-        walk_forward(FlipTop<2, 0>{cvt->buf}, len / 2);
+        run_loop(flip16_first, cvt->buf, len / 2);
     } else {
-        walk_forward(FlipTop<2, 1>{cvt->buf}, len / 2);
+        run_loop(flip16_second, cvt->buf, len / 2);
     }
     hand_on(cvt, len, format ^ ZEPT_SAMPLE_SIGNED);
 }
@@ -518,32 +473,42 @@ extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted / 2;
     if ((format & ZEPT_SAMPLE_MSB_FIRST) != 0) {
-        walk_forward(KeepByte<0>{cvt->buf}, len);
+        run_loop(keep_first, cvt->buf, len);
     } else {
-        walk_forward(KeepByte<1>{cvt->buf}, len);
+        run_loop(keep_second, cvt->buf, len);
     }
     hand_on(cvt, len,
-            static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | 0x0008));
+            static_cast<uint16_t>((format & ~(ZEPT_SAMPLE_MSB_FIRST | width_bits)) | width8));
 }
 
 extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    walk_backward(Widen<false>{cvt->buf}, len);
-    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x0010));
+    if (!doubled_fits(cvt, "ZEPT_Convert16LSB", len)) {
+        return;
+    }
+    run_loop(widen_lsb, cvt->buf, len);
+    hand_on(cvt, twice(len), static_cast<uint16_t>((format & not_width8) | width16));
 }
 
 extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    walk_backward(Widen<true>{cvt->buf}, len);
-    hand_on(cvt, twice(len), static_cast<uint16_t>((format & 0xFFF7) | 0x1010));
+    if (!doubled_fits(cvt, "ZEPT_Convert16MSB", len)) {
+        return;
+    }
+    run_loop(widen_msb, cvt->buf, len);
+    hand_on(cvt, twice(len),
+            static_cast<uint16_t>((format & not_width8) | ZEPT_SAMPLE_MSB_FIRST | width16));
 }
 
 extern "C" void ZEPT_ConvertStereo(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    double_samples(cvt->buf, len, (format & width_bits) == 16);
+    if (!doubled_fits(cvt, "ZEPT_ConvertStereo", len)) {
+        return;
+    }
+    double_samples(cvt->buf, len, (format & width_bits) == width16);
     hand_on(cvt, twice(len), format);
 }
 
@@ -552,20 +517,18 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
     const int32_t len = cvt->len_converted;
     uint8_t *b = cvt->buf;
     const bool msb_first = (format & ZEPT_SAMPLE_MSB_FIRST) != 0;
-    switch (format & 0x8018) {
-    case 0x0008:
-        walk_forward(SumPairs8<false>{b}, len / 2);
+    switch (format & mono_kind) {
+    case ZEPT_SAMPLE_U8:
+        run_loop(sum_u8, b, len / 2);
         break;
-    case 0x8008:
-        walk_forward(SumPairs8<true>{b}, len / 2);
+    case ZEPT_SAMPLE_S8:
+        run_loop(sum_s8, b, len / 2);
         break;
-    case 0x0010:
-        msb_first ? walk_forward(SumPairs16<false, true>{b}, len / 4)
-                  : walk_forward(SumPairs16<false, false>{b}, len / 4);
+    case ZEPT_SAMPLE_U16LSB:
+        run_loop(msb_first ? sum_u16msb : sum_u16lsb, b, len / 4);
         break;
-    case 0x8010:
-        msb_first ? walk_forward(SumPairs16<true, true>{b}, len / 4)
-                  : walk_forward(SumPairs16<true, false>{b}, len / 4);
+    case ZEPT_SAMPLE_S16LSB:
+        run_loop(msb_first ? sum_s16msb : sum_s16lsb, b, len / 4);
         break;
     default:
         break;
@@ -576,8 +539,11 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 8 || (format & width_bits) == 16) {
-        double_samples(cvt->buf, len, (format & width_bits) == 16);
+    if (!doubled_fits(cvt, "ZEPT_RateMUL2", len)) {
+        return;
+    }
+    if ((format & width_bits) == width8 || (format & width_bits) == width16) {
+        double_samples(cvt->buf, len, (format & width_bits) == width16);
     }
     hand_on(cvt, twice(len), format);
 }
@@ -585,10 +551,10 @@ extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateDIV2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if ((format & width_bits) == 8) {
-        walk_forward(KeepByte<0>{cvt->buf}, len / 2);
-    } else if ((format & width_bits) == 16) {
-        walk_forward(KeepFirstOfTwo16{cvt->buf}, len / 4);
+    if ((format & width_bits) == width8) {
+        run_loop(keep_first, cvt->buf, len / 2);
+    } else if ((format & width_bits) == width16) {
+        run_loop(keep_first16, cvt->buf, len / 4);
     }
     hand_on(cvt, len / 2, format);
 }
@@ -606,10 +572,10 @@ extern "C" void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format)
         return;
     }
     int32_t out = trunc_len(n);
-    if ((format & width_bits) == 16) {
+    if ((format & width_bits) == width16) {
         out -= out % 2;
         step_through<2>(cvt->buf, len, out, step);
-    } else if ((format & width_bits) == 8) {
+    } else if ((format & width_bits) == width8) {
         step_through<1>(cvt->buf, len, out, step);
     }
     hand_on(cvt, out, format);
@@ -619,12 +585,15 @@ extern "C" int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8
                                   int src_rate, uint16_t dst_format, uint8_t dst_channels,
                                   int dst_rate)
 {
+    if (cvt == nullptr) {
+        ZEPT_SetError("ZEPT_BuildAudioCVT(): passed a NULL cvt");
+        return -1;
+    }
     reset(cvt);
     if (!append_format_filters(cvt, src_format, dst_format) ||
         !append_channel_filters(cvt, src_channels, dst_channels) ||
         !append_rate_filters(cvt, src_rate, dst_rate)) {
         reset(cvt);
-        ZEPT_SetError("%s", too_many_filters);
         return -1;
     }
     if (cvt->filter_index > 0) {

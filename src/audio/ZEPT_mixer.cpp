@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "audio/ZEPT_audio_c.h"
+#if ZEPT_AUDIO_SSE2
+#include <emmintrin.h>
+#endif
 #include "audio/ZEPT_mixer_c.h"
 #include "audio/ZEPT_mixkernels_c.h"
 #include "audio/ZEPT_sysaudio.h"
@@ -20,7 +23,7 @@ struct Sse2 {
     ZEPT_MIX_VECTOR_OPS(_mm, si128)
     static V swap16(V v)
     {
-        return zept_audio::swap16(v);
+        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
     }
     // Most significant byte first, the samples take their high bytes from the load at them
     // and their low bytes from the load one byte on, which reads one byte past the vector: a
@@ -54,33 +57,36 @@ Mixer mixer_for(uint16_t format)
     }
 }
 
-MixVectors detect_vectors()
-{
-#if ZEPT_AUDIO_AVX2
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
-        return MixVectors::avx2;
-    }
-#endif
-#if ZEPT_AUDIO_SSE2
-    return MixVectors::sse2;
-#else
-    return MixVectors::none;
-#endif
-}
-
-const MixVectors available = detect_vectors();
-MixVectors vectors = available;
-
-// The per-format mixer for the tail that the widest form leaves, or for all of it.
-Mixer mixer_for(uint16_t format, [[maybe_unused]] MixVectors form)
+// The per-format mixer for what a form built apart leaves, or for all of it: with SSE2
+// blocks where the processor has them, else plain steps.
+Mixer mixer_for(uint16_t format, [[maybe_unused]] AudioForm form)
 {
 #if ZEPT_AUDIO_SSE2
-    if (form != MixVectors::none) {
+    if (form == AudioForm::sse2 || form == AudioForm::avx2) {
         return mixer_for<Scales8<Sse2>, ScalesU8<Sse2>, Scales16<Sse2>>(format);
     }
 #endif
     return mixer_for<ScaleList<>, ScaleList<>, ScaleList<>>(format);
+}
+
+// The bytes that the form built apart mixes from the start.
+int32_t mix_apart(AudioForm form, uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes,
+                  int volume)
+{
+    switch (form) {
+    case AudioForm::words:
+        return mix_words(format, d, s, bytes, volume);
+#if ZEPT_AUDIO_AVX2
+    case AudioForm::avx2:
+        return mix_avx2(format, d, s, bytes, volume);
+#endif
+#if ZEPT_AUDIO_ALTIVEC
+    case AudioForm::altivec:
+        return mix_altivec(format, d, s, bytes, volume);
+#endif
+    default:
+        return 0;
+    }
 }
 
 uint16_t application_format()
@@ -98,12 +104,16 @@ namespace zept_audio {
 
 MixVectors mix_vectors_available()
 {
-    return available;
+    if (audio_form_available(AudioForm::avx2)) {
+        return MixVectors::avx2;
+    }
+    return audio_form_available(AudioForm::sse2) ? MixVectors::sse2 : MixVectors::none;
 }
 
 void limit_mix_vectors(MixVectors widest)
 {
-    vectors = std::min(widest, available);
+    constexpr AudioForm forms[] = {AudioForm::plain, AudioForm::sse2, AudioForm::avx2};
+    use_audio_form(forms[static_cast<int>(std::min(widest, mix_vectors_available()))]);
 }
 
 } // namespace zept_audio
@@ -113,8 +123,13 @@ extern "C" void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, in
     if (volume == 0) {
         return;
     }
+    if (dst == nullptr || src == nullptr) {
+        ZEPT_SetError("ZEPT_MixAudio(): passed a NULL %s", dst == nullptr ? "dst" : "src");
+        return;
+    }
     const uint16_t format = application_format();
-    const Mixer mixer = mixer_for(format, vectors);
+    const AudioForm form = audio_form();
+    const Mixer mixer = mixer_for(format, form);
     if (mixer == nullptr) {
         ZEPT_SetError("ZEPT_MixAudio(): unknown audio format");
         return;
@@ -124,15 +139,8 @@ extern "C" void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, in
     for (uint64_t done = 0; done < len; done += piece) {
         uint8_t *d = dst + done;
         const uint8_t *s = src + done;
-        auto bytes = static_cast<int32_t>(std::min<uint64_t>(len - done, piece));
-#if ZEPT_AUDIO_AVX2
-        if (vectors == MixVectors::avx2) {
-            const int32_t wide = mix_avx2(format, d, s, bytes, volume);
-            d += wide;
-            s += wide;
-            bytes -= wide;
-        }
-#endif
-        mixer(d, s, bytes, volume);
+        const auto bytes = static_cast<int32_t>(std::min<uint64_t>(len - done, piece));
+        const int32_t apart = mix_apart(form, format, d, s, bytes, volume);
+        mixer(d + apart, s + apart, bytes - apart, volume);
     }
 }

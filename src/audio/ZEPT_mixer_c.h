@@ -1,5 +1,5 @@
-// The vector forms ZEPT_MixAudio may take, and the wide form built apart for processors that
-// have it.
+// The mixer's fast forms built apart: each mixes what it can from the start of `bytes` bytes
+// in the format and returns the bytes it mixed, leaving the rest to the mixer's other steps.
 #ifndef ZEPT_MIXER_C_H
 #define ZEPT_MIXER_C_H
 
@@ -7,17 +7,25 @@
 
 namespace zept_audio {
 
-// The widest form the mixer uses: all the processor has, unless a test narrows it to reach
-// the narrower ones.
+// The x86 forms under the names the host benchmark chooses them by: the widest the mixer
+// may take, all the processor has unless narrowed. Kept for the benchmark; the tests and
+// new callers choose through use_audio_form.
 enum class MixVectors { none, sse2, avx2 };
-
 MixVectors mix_vectors_available();
 void limit_mix_vectors(MixVectors widest);
 
+// Pairs of signed 16-bit samples in 32-bit words, at volumes whose product fits in 32 bits.
+int32_t mix_words(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
+
 #if ZEPT_AUDIO_AVX2
-// Mixes the whole 32-byte blocks from the start of `bytes` bytes in the format and returns
-// the bytes it mixed. Only for processors with AVX2.
+// Whole 32-byte blocks; only for processors with AVX2.
 int32_t mix_avx2(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
+#endif
+
+#if ZEPT_AUDIO_ALTIVEC
+// Whole 16-byte blocks from where d is aligned (the samples before it in plain steps); only
+// for processors with AltiVec.
+int32_t mix_altivec(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
 #endif
 
 } // namespace zept_audio

@@ -19,6 +19,7 @@
 // whole-register suffix W (si128, si256).
 #define ZEPT_MIX_VECTOR_OPS(P, W)                                                                  \
     static constexpr int32_t bytes = sizeof(V);                                                    \
+    static constexpr bool big_endian = false;                                                      \
     static V load(const uint8_t *p)                                                                \
     {                                                                                              \
         return P##_loadu_##W(reinterpret_cast<const V *>(p));                                      \
@@ -355,8 +356,8 @@ constexpr int32_t vector_units()
 // The kernels take the scale as a parameter: with `Plain` they have no vector form.
 template <typename Scale>
 struct MixU8 {
-    uint8_t *__restrict d;
-    const uint8_t *__restrict s;
+    uint8_t *d;
+    const uint8_t *s;
     int volume;
     Scale scale;
     void one(int32_t i) const
@@ -388,8 +389,8 @@ struct MixU8 {
 
 template <typename Scale>
 struct MixS8 {
-    uint8_t *__restrict d;
-    const uint8_t *__restrict s;
+    uint8_t *d;
+    const uint8_t *s;
     int volume;
     Scale scale;
     void one(int32_t i) const
@@ -405,14 +406,15 @@ struct MixS8 {
     }
 };
 
-// The instruction set's `native_msb` turns most-significant-byte-first samples into lanes
-// (it may read `msb_past` samples past the vector) and `swap16` turns lanes back.
+// Samples in the processor's own order are loaded whole. Otherwise `swap16` turns lanes
+// around, and on little-endian sets `native_msb` turns most-significant-byte-first samples
+// into lanes (it may read `msb_past` samples past the vector).
 template <bool msb_first>
 struct S16 {
     template <typename Scale>
     struct Mix {
-        uint8_t *__restrict d;
-        const uint8_t *__restrict s;
+        uint8_t *d;
+        const uint8_t *s;
         int volume;
         Scale scale;
         static int32_t get(const uint8_t *p)
@@ -427,9 +429,16 @@ struct S16 {
             d[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
         }
         static constexpr int32_t block = vector_units<Scale, 2>();
+        static constexpr bool native_order = [] {
+            if constexpr (block > 0) {
+                return msb_first == Scale::X::big_endian;
+            } else {
+                return true;
+            }
+        }();
         // The samples a block reads past its end.
         static constexpr int32_t past = [] {
-            if constexpr (msb_first && block > 0) {
+            if constexpr (msb_first && !native_order) {
                 return Scale::X::msb_past;
             } else {
                 return 0;
@@ -437,10 +446,14 @@ struct S16 {
         }();
         static auto native(const uint8_t *p) requires(block > 0)
         {
-            if constexpr (msb_first) {
-                return Scale::X::native_msb(p);
+            using X = typename Scale::X;
+            if constexpr (native_order) {
+                return X::load(p);
+            } else if constexpr (msb_first) {
+                return X::native_msb(p);
+            } else {
+                return X::swap16(X::load(p));
             }
-            return Scale::X::load(p);
         }
         void many(int32_t i) const requires(block > 0)
         {
@@ -454,7 +467,7 @@ struct S16 {
             } else {
                 r = X::adds_s16(scale(native(s + 2 * i)), native(d + 2 * i));
             }
-            X::store(d + 2 * i, msb_first ? X::swap16(r) : r);
+            X::store(d + 2 * i, native_order ? r : X::swap16(r));
         }
     };
 };

@@ -1,5 +1,7 @@
 // The position walk of the stepping rate filter: positions x, x + s, x + 2s, ... as repeated
-// floating-point addition gives them, with most of them counted in integers.
+// floating-point addition gives them, with most of them counted in integers. It speeds up
+// the plain walk (one floating-point addition and conversion per sample, in
+// ZEPT_audiocvt.cpp) and lets runs of consecutive samples move in blocks.
 //
 // Inside one binade [2^e, 2^(e+1)) every double is a multiple of u = 2^(e-52). When a sum
 // x + s lands in the same binade, it is rounded to that grid, so it equals x plus s rounded

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZEPT.h"
+#include "audio_forms.h"
 #include "audio_reference.h"
 
 namespace {
@@ -181,10 +182,15 @@ TEST(AudioFilters, RateFiltersOnOtherWidthsOnlySetTheLength)
     }
 }
 
-// Every filter over random data of every length up to a few blocks, at every alignment,
-// in every format and some odd ones, matches the model byte for byte across the whole
-// buffer, so a write past the room it may use shows up.
-TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
+class AudioFilterForm : public AudioForms {};
+
+ZEPT_INSTANTIATE_AUDIO_FORMS(AudioFilterForm);
+
+// Every filter over random data of every length up to a few blocks and some longer ones, at
+// every alignment, in every format and some odd ones, matches the model byte for byte across
+// the whole buffer, so a write past the room it may use shows up. In each form the filters
+// can take.
+TEST_P(AudioFilterForm, MatchTheModelAtEveryLengthAndAlignment)
 {
     std::mt19937 random(4242);
     constexpr uint16_t odd_formats[] = {0x0020, 0x8018, 0x1008, 0x0028};
@@ -195,7 +201,7 @@ TEST(AudioFilters, MatchTheModelAtEveryLengthAndAlignment)
     for (int f = 0; f < 10; ++f) {
         const auto filter = static_cast<Filter>(f);
         for (uint16_t format : all) {
-            for (int32_t len = 0; len <= 80; ++len) {
+            for (int32_t len = 0; len <= 300; len += len < 100 ? 1 : 1 + random() % 16) {
                 const int offset = static_cast<int>(random() % 16);
                 const double step = steps[random() % std::size(steps)];
                 const size_t room = static_cast<size_t>(
@@ -423,21 +429,28 @@ TEST(AudioBuild, FollowsTheRules)
 }
 
 // Requests that would need more than nine filters, or would never stop appending, are
-// refused with an empty plan and a message.
+// refused with an empty plan and a message that names the cause.
 TEST(AudioBuild, RefusesPlansThatDoNotFit)
 {
+    constexpr const char *too_many =
+        "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters";
     const struct {
         uint8_t src_channels;
         int src_rate;
         uint8_t dst_channels;
         int dst_rate;
+        const char *message;
     } cases[] = {
-        {0, 8000, 2, 8000}, // doubling 0 channels never reaches 2
-        {1, 0, 1, 44100},   // doubling a rate of 0 never reaches 44100
-        {1, 44100, 1, 0},
-        {1, 100, 1, 102400},                         // ten rate doublings
-        {1, -1, 1, std::numeric_limits<int>::min()}, // the doubling wraps to 0
-        {1, 8000, 128, 32000}, // seven channel and two rate doublings, plus the format
+        // doubling 0 channels never reaches 2
+        {0, 8000, 2, 8000, "ZEPT_BuildAudioCVT(): a source of 0 channels can't become 2 channels"},
+        // doubling a rate of 0 never reaches 44100
+        {1, 0, 1, 44100, "ZEPT_BuildAudioCVT(): the rate 0 can't be doubled to 44100"},
+        {1, 44100, 1, 0, "ZEPT_BuildAudioCVT(): the rate 0 can't be doubled to 44100"},
+        {1, 100, 1, 102400, too_many}, // ten rate doublings
+        // the doubling wraps to 0
+        {1, -1, 1, std::numeric_limits<int>::min(),
+         "ZEPT_BuildAudioCVT(): the rate -2147483648 can't be doubled to -1"},
+        {1, 8000, 128, 32000, too_many}, // seven channel and two rate doublings, plus the format
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.src_channels) << "/" << c.src_rate << " to "
@@ -448,14 +461,83 @@ TEST(AudioBuild, RefusesPlansThatDoNotFit)
         EXPECT_EQ(ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, c.src_channels, c.src_rate,
                                      ZEPT_SAMPLE_S8, c.dst_channels, c.dst_rate),
                   -1);
-        EXPECT_STREQ(ZEPT_GetError(),
-                     "ZEPT_BuildAudioCVT(): the conversion needs more than 9 filters");
+        EXPECT_STREQ(ZEPT_GetError(), c.message);
         EXPECT_EQ(cvt.needed, 0);
         EXPECT_EQ(cvt.filter_index, 0);
         EXPECT_EQ(cvt.filters[0], nullptr);
         EXPECT_EQ(cvt.len_multiplier, 1);
         EXPECT_EQ(cvt.len_ratio, 1.0);
     }
+}
+
+TEST(AudioBuild, RefusesANullPlan)
+{
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_BuildAudioCVT(nullptr, ZEPT_SAMPLE_U8, 1, 8000, ZEPT_SAMPLE_S8, 1, 8000), -1);
+    EXPECT_STREQ(ZEPT_GetError(), "ZEPT_BuildAudioCVT(): passed a NULL cvt");
+}
+
+TEST(AudioConvert, RefusesANullPlan)
+{
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_ConvertAudio(nullptr), -1);
+    EXPECT_STREQ(ZEPT_GetError(), "ZEPT_ConvertAudio(): passed a NULL cvt");
+}
+
+// An output of 2 GiB or more has no length: a built plan is refused before its first filter
+// writes, and a doubling filter in a caller's plan that promises less room refuses its data.
+// The buffer is far smaller than the length, so any write would leave it.
+TEST(AudioConvert, RefusesOutputsOf2GiBOrMore)
+{
+    constexpr int32_t len = (1 << 30) + 1;
+    Bytes buf(64, 0x33);
+    ZEPT_AudioCVT built{};
+    ASSERT_EQ(ZEPT_BuildAudioCVT(&built, ZEPT_SAMPLE_U8, 1, 8000, ZEPT_SAMPLE_U8, 1, 16000), 1);
+    built.buf = buf.data();
+    built.len = len;
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_ConvertAudio(&built), -1);
+    EXPECT_STREQ(ZEPT_GetError(), "ZEPT_ConvertAudio(): 1073741825 bytes grow to 2 GiB or more");
+    EXPECT_EQ(buf, Bytes(64, 0x33));
+
+    const struct {
+        ZEPT_AudioFilter filter;
+        const char *name;
+    } doubling[] = {{ZEPT_Convert16LSB, "ZEPT_Convert16LSB"},
+                    {ZEPT_Convert16MSB, "ZEPT_Convert16MSB"},
+                    {ZEPT_ConvertStereo, "ZEPT_ConvertStereo"},
+                    {ZEPT_RateMUL2, "ZEPT_RateMUL2"}};
+    for (const auto &d : doubling) {
+        SCOPED_TRACE(d.name);
+        ZEPT_AudioCVT cvt = one_filter_plan(d.filter, buf.data(), len);
+        cvt.src_format = ZEPT_SAMPLE_U8;
+        ZEPT_ClearError();
+        EXPECT_EQ(ZEPT_ConvertAudio(&cvt), -1);
+        EXPECT_EQ(std::string(ZEPT_GetError()),
+                  std::string(d.name) + "(): twice 1073741825 bytes is 2 GiB or more");
+        EXPECT_EQ(cvt.len_converted, 0);
+        EXPECT_EQ(handed.calls, 0);
+        EXPECT_EQ(buf, Bytes(64, 0x33));
+    }
+}
+
+// A caller's filter may end the chain without handing on: the conversion still succeeded.
+TEST(AudioConvert, ACallersFilterMayEndTheChain)
+{
+    Bytes buf = {1, 2, 3, 4};
+    ZEPT_AudioCVT cvt{};
+    cvt.buf = buf.data();
+    cvt.len = 4;
+    cvt.src_format = ZEPT_SAMPLE_U8;
+    cvt.filters[0] = ZEPT_ConvertSign;
+    cvt.filters[1] = [](ZEPT_AudioCVT *c, uint16_t) { c->len_converted = 3; };
+    cvt.filters[2] = ZEPT_ConvertSign;
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_ConvertAudio(&cvt), 0);
+    EXPECT_STREQ(ZEPT_GetError(), "");
+    EXPECT_EQ(cvt.filter_index, 1);
+    EXPECT_EQ(cvt.len_converted, 3);
+    EXPECT_EQ(buf, (Bytes{0x81, 0x82, 0x83, 0x84}));
 }
 
 // Whole plans between every pair of formats, the channel counts 1, 2, 4, 6 and rates from

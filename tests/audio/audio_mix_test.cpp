@@ -8,8 +8,8 @@
 
 #include "ZEPT.h"
 #include "ZEPT_memory.h"
-#include "audio/ZEPT_mixer_c.h"
 #include "audio/ZEPT_sysaudio.h"
+#include "audio_forms.h"
 #include "audio_reference.h"
 
 namespace {
@@ -101,36 +101,23 @@ TEST(AudioMix, VolumeZeroTouchesNothing)
     EXPECT_EQ(dst, (Bytes{9, 8, 7}));
 }
 
-// The model comparisons run once for each vector form the mixer can take here, from plain
-// steps up to the widest.
-class AudioMixForm : public ::testing::TestWithParam<zept_audio::MixVectors> {
-  protected:
-    void SetUp() override
-    {
-        if (GetParam() > zept_audio::mix_vectors_available()) {
-            GTEST_SKIP() << "this processor lacks the form";
-        }
-        zept_audio::limit_mix_vectors(GetParam());
-    }
-    // Also shuts down what a failed assertion left up, so that the next test starts clean.
-    void TearDown() override
-    {
-        ZEPT_Quit();
-        zept_audio::limit_mix_vectors(zept_audio::mix_vectors_available());
-    }
-};
-
-std::string form_name(const ::testing::TestParamInfo<zept_audio::MixVectors> &form)
+TEST(AudioMix, RefusesNullBuffers)
 {
-    constexpr const char *names[] = {"plain", "sse2", "avx2"};
-    return names[static_cast<int>(form.param)];
+    Bytes dst = {9, 8, 7, 6};
+    const Bytes src = {1, 2, 3, 4};
+    ZEPT_ClearError();
+    ZEPT_MixAudio(nullptr, src.data(), 4, 128);
+    EXPECT_STREQ(ZEPT_GetError(), "ZEPT_MixAudio(): passed a NULL dst");
+    ZEPT_ClearError();
+    ZEPT_MixAudio(dst.data(), nullptr, 4, 128);
+    EXPECT_STREQ(ZEPT_GetError(), "ZEPT_MixAudio(): passed a NULL src");
+    EXPECT_EQ(dst, (Bytes{9, 8, 7, 6}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, AudioMixForm,
-                         ::testing::Values(zept_audio::MixVectors::none,
-                                           zept_audio::MixVectors::sse2,
-                                           zept_audio::MixVectors::avx2),
-                         form_name);
+// The model comparisons run once for each form the mixer can take here.
+class AudioMixForm : public AudioForms {};
+
+ZEPT_INSTANTIATE_AUDIO_FORMS(AudioMixForm);
 
 // Random buffers at every length up to a few blocks and every alignment, at the listed
 // volumes and a few beyond the range of the vector forms, with and without a device.
@@ -169,6 +156,32 @@ TEST_P(AudioMixForm, MatchesTheModel)
                 }
             }
             ZEPT_Quit();
+        }
+    }
+}
+
+// A buffer mixed into itself: every sample plus itself scaled, as the model gives it.
+TEST_P(AudioMixForm, MixesABufferIntoItself)
+{
+    std::mt19937 random(99);
+    constexpr uint16_t mixable[] = {ZEPT_SAMPLE_U8, ZEPT_SAMPLE_S8, ZEPT_SAMPLE_S16LSB,
+                                    ZEPT_SAMPLE_S16MSB};
+    for (uint16_t format : mixable) {
+        AudioDevice device(format, format);
+        for (int volume : {-300, -128, -1, 1, 64, 127, 128, 255, 40000}) {
+            for (uint32_t len = 0; len <= 100; ++len) {
+                const size_t offset = random() % 32;
+                Bytes buf(offset + len + 32);
+                for (uint8_t &b : buf) {
+                    b = static_cast<uint8_t>(random());
+                }
+                Bytes model = buf;
+                const Bytes src(model.begin() + static_cast<long>(offset), model.end());
+                reference::mix(model.data() + offset, src.data(), len, volume, format);
+                ZEPT_MixAudio(buf.data() + offset, buf.data() + offset, len, volume);
+                ASSERT_EQ(buf, model)
+                    << "format " << format << " volume " << volume << " len " << len;
+            }
         }
     }
 }
