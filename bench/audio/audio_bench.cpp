@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "ZEPT.h"
-#include "audio/ZEPT_mixer_c.h"
+#include "audio/ZEPT_audio_c.h"
 #include "audio/ZEPT_sysaudio.h"
 #include "best_time.h"
 
@@ -137,10 +137,11 @@ void BM_swr(benchmark::State &state, Request r, bool nearest, int32_t bytes)
     swr_free(&swr);
 }
 
-void BM_mix(benchmark::State &state, zept_audio::MixVectors form, uint16_t format, int volume,
+void BM_mix(benchmark::State &state, zept_audio::AudioForm form, uint16_t format, int volume,
             int32_t bytes)
 {
-    zept_audio::limit_mix_vectors(form);
+    const zept_audio::AudioForm chosen = zept_audio::audio_form();
+    zept_audio::use_audio_form(form);
     ZEPT_Init(ZEPT_INIT_AUDIO | ZEPT_INIT_NOPARACHUTE);
     ZEPT_OpenAudioDevice(format, format);
     std::vector<uint8_t> dst(noise.begin() + bytes, noise.begin() + 2 * bytes);
@@ -149,7 +150,7 @@ void BM_mix(benchmark::State &state, zept_audio::MixVectors form, uint16_t forma
         benchmark::ClobberMemory();
     }
     ZEPT_Quit();
-    zept_audio::limit_mix_vectors(zept_audio::mix_vectors_available());
+    zept_audio::use_audio_form(chosen);
 }
 
 struct FilterCase {
@@ -216,19 +217,20 @@ std::string mix_row(const char *form, const char *format, int volume)
     return std::string(form) + " " + format + " volume " + std::to_string(volume);
 }
 
-// The vector forms of the mixer that this processor has, from the widest, which
-// ZEPT_MixAudio takes, down to SSE2, which every x86-64 processor has.
-std::vector<std::pair<const char *, zept_audio::MixVectors>> mix_forms()
+// The forms of the mixer that this processor has, from the widest, which ZEPT_MixAudio
+// takes, down to the word form that every processor runs.
+std::vector<std::pair<const char *, zept_audio::AudioForm>> mix_forms()
 {
-    std::vector<std::pair<const char *, zept_audio::MixVectors>> forms;
-    if (zept_audio::mix_vectors_available() >= zept_audio::MixVectors::avx2) {
-        forms.emplace_back("AVX2", zept_audio::MixVectors::avx2);
-    }
-    if (zept_audio::mix_vectors_available() >= zept_audio::MixVectors::sse2) {
-        forms.emplace_back("SSE2", zept_audio::MixVectors::sse2);
-    }
-    if (forms.empty()) {
-        forms.emplace_back("plain", zept_audio::MixVectors::none);
+    using zept_audio::AudioForm;
+    constexpr std::pair<const char *, AudioForm> all[] = {{"AVX2", AudioForm::avx2},
+                                                          {"SSE2", AudioForm::sse2},
+                                                          {"AltiVec", AudioForm::altivec},
+                                                          {"words", AudioForm::words}};
+    std::vector<std::pair<const char *, AudioForm>> forms;
+    for (const auto &form : all) {
+        if (zept_audio::audio_form_available(form.second)) {
+            forms.push_back(form);
+        }
     }
     return forms;
 }

@@ -100,24 +100,6 @@ uint16_t application_format()
 
 } // namespace
 
-namespace zept_audio {
-
-MixVectors mix_vectors_available()
-{
-    if (audio_form_available(AudioForm::avx2)) {
-        return MixVectors::avx2;
-    }
-    return audio_form_available(AudioForm::sse2) ? MixVectors::sse2 : MixVectors::none;
-}
-
-void limit_mix_vectors(MixVectors widest)
-{
-    constexpr AudioForm forms[] = {AudioForm::plain, AudioForm::sse2, AudioForm::avx2};
-    use_audio_form(forms[static_cast<int>(std::min(widest, mix_vectors_available()))]);
-}
-
-} // namespace zept_audio
-
 extern "C" void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, int volume)
 {
     if (volume == 0) {

@@ -7,13 +7,6 @@
 
 namespace zept_audio {
 
-// The x86 forms under the names the host benchmark chooses them by: the widest the mixer
-// may take, all the processor has unless narrowed. Kept for the benchmark; the tests and
-// new callers choose through use_audio_form.
-enum class MixVectors { none, sse2, avx2 };
-MixVectors mix_vectors_available();
-void limit_mix_vectors(MixVectors widest);
-
 // Pairs of signed 16-bit samples in 32-bit words, at volumes whose product fits in 32 bits.
 int32_t mix_words(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, int volume);
 
