@@ -73,6 +73,11 @@ std::vector<uint8_t> random_bytes(std::mt19937 &rng, std::size_t size)
     return bytes;
 }
 
+// Keys at the edges of the source values and of narrower compares: a key that is one past the
+// largest index, or equal to an index in its low 8 or 16 bits only, must skip nothing.
+constexpr uint32_t boundary_keys[] = {
+    0, 1, 2, 254, 255, 256, 257, 300, 0xFFFF, 0x10000, 0x10001, 0x80000000, 0xFFFFFF00, 0xFFFFFFFF};
+
 void run_reference(const ZEPT_BlitParams &info, int bits, int32_t kind)
 {
     if (kind == ZEPT_BLIT_COPY || kind == ZEPT_BLIT_COLORKEY) {
@@ -106,8 +111,8 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             ZEPT_PixelFormat src_format{};
             src_format.bits_per_pixel = static_cast<uint8_t>(bits);
             src_format.bytes_per_pixel = 1;
-            const uint32_t special_keys[] = {300, 0, 1, 2};
-            src_format.color_key = rng() % 3 == 0 ? special_keys[rng() % 4] : rng() % indices;
+            src_format.color_key =
+                rng() % 3 == 0 ? boundary_keys[rng() % std::size(boundary_keys)] : rng() % indices;
             const uint8_t special_alphas[] = {0, 128, 255};
             src_format.surface_alpha =
                 rng() % 2 == 0 ? special_alphas[rng() % 3] : static_cast<uint8_t>(rng());
@@ -125,6 +130,7 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             if (bits == 8 && keyed) {
                 for (uint8_t &v : src) {
                     if (rng() % 100 < percent) {
+                        // The key's low byte: what a compare that wraps would take for it.
                         v = static_cast<uint8_t>(src_format.color_key);
                     }
                 }
@@ -170,6 +176,66 @@ TEST(BlitLoops, BlendsMatchTheReference)
         for (int32_t kind : {ZEPT_BLIT_ALPHA, ZEPT_BLIT_ALPHA_COLORKEY}) {
             for (const NamedFormat &dst : alpha_formats()) {
                 compare_with_reference(bits, kind, dst, seed++);
+            }
+        }
+    }
+}
+
+// Every keyed loop with every boundary key over rows that hold each source value many times,
+// at every alignment of the wide steps: exactly the pixels equal to the key stay.
+TEST(BlitLoops, BoundaryKeysSkipExactlyTheirPixels)
+{
+    std::vector<NamedFormat> formats = copy_formats();
+    formats.push_back(alpha_formats().front());
+    for (int bits : {8, 1}) {
+        for (const NamedFormat &dst : formats) {
+            const int bpp = dst.format.bytes_per_pixel;
+            for (int32_t kind : {ZEPT_BLIT_COLORKEY, ZEPT_BLIT_ALPHA_COLORKEY}) {
+                if (kind == ZEPT_BLIT_ALPHA_COLORKEY && bpp < 2) {
+                    continue;
+                }
+                const ZEPT_BlitLoop loop = select(bits, kind, dst.format);
+                for (uint32_t key : boundary_keys) {
+                    SCOPED_TRACE(std::string(dst.name) + ", " + std::to_string(bits) +
+                                 "-bit source, kind " + std::to_string(kind) + ", key " +
+                                 std::to_string(key));
+                    std::mt19937 rng(key);
+                    std::vector<ZEPT_Color> colors(256);
+                    for (ZEPT_Color &c : colors) {
+                        c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                             static_cast<uint8_t>(rng()), 0};
+                    }
+                    ZEPT_Palette palette{256, colors.data()};
+                    ZEPT_PixelFormat src_format{};
+                    src_format.palette = &palette;
+                    src_format.color_key = key;
+                    src_format.surface_alpha = 200;
+                    const std::vector<uint8_t> table =
+                        random_bytes(rng, 256 * (bpp == 3 ? 4 : bpp));
+                    // Rows of 2 x 256 + 13 values: 0 to 255 in order and then at random, shifted
+                    // by one value per row so that each falls at every place of a wide step.
+                    constexpr int32_t width = 525, height = 8;
+                    std::vector<uint8_t> src(static_cast<std::size_t>(width) * height);
+                    for (int32_t y = 0; y < height; ++y) {
+                        for (int32_t i = 0; i < width; ++i) {
+                            src[y * width + i] = static_cast<uint8_t>(i < 256 + y ? i - y
+                                                                      : i < 512   ? 511 - i
+                                                                                  : rng());
+                        }
+                    }
+                    std::vector<uint8_t> actual =
+                        random_bytes(rng, static_cast<std::size_t>(width) * height * bpp);
+                    std::vector<uint8_t> expected = actual;
+                    // 1-bit rows take the first bytes of the same pitch.
+                    ZEPT_BlitParams info{src.data(), width,       height,       0,
+                                         nullptr,    width,       height,       0,
+                                         nullptr,    &src_format, table.data(), &dst.format};
+                    info.dst_pixels = expected.data();
+                    run_reference(info, bits, kind);
+                    info.dst_pixels = actual.data();
+                    loop(&info);
+                    ASSERT_EQ(expected, actual);
+                }
             }
         }
     }
