@@ -3,7 +3,7 @@
 // surface alpha, and the choice of loop for a destination and kind.
 #include <cstring>
 
-#include "video/ZEPT_blit.h"
+#include "video/ZEPT_blitloops_c.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The blit loops of both source depths against the reference model, with guard bytes
-// around every destination row and around the rectangle, and their exact arithmetic.
+// around every destination row and around the rectangle, and their exact arithmetic, in
+// every form that the processor can run.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "ZEPT_blitdriver.h"
 #include "blit_reference.h"
+#include "video/ZEPT_blitform_c.h"
 
 namespace {
 
@@ -63,6 +65,41 @@ ZEPT_BlitLoop select(int bits, int32_t kind, const ZEPT_PixelFormat &dst_format)
     src.blit_map = &map;
     return bits == 8 ? ZEPT_CalculateBlit1(&src, kind) : ZEPT_CalculateBlit0(&src, kind);
 }
+
+using zept_blit::BlitForm;
+
+// Each test runs once in every form up to the fastest the processor has.
+class BlitLoops : public testing::TestWithParam<BlitForm> {
+  protected:
+    void SetUp() override
+    {
+        zept_blit::limit_blit_form(GetParam());
+        ASSERT_EQ(zept_blit::blit_form(), GetParam());
+    }
+    void TearDown() override
+    {
+        zept_blit::limit_blit_form(zept_blit::blit_form_available());
+    }
+};
+
+std::vector<BlitForm> forms_available()
+{
+    std::vector<BlitForm> forms = {BlitForm::plain};
+    for (BlitForm form : {BlitForm::words, BlitForm::vectors}) {
+        if (form <= zept_blit::blit_form_available()) {
+            forms.push_back(form);
+        }
+    }
+    return forms;
+}
+
+std::string form_name(const testing::TestParamInfo<BlitForm> &param)
+{
+    const char *names[] = {"plain", "words", "vectors"};
+    return names[static_cast<int>(param.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlitLoops, testing::ValuesIn(forms_available()), form_name);
 
 std::vector<uint8_t> random_bytes(std::mt19937 &rng, std::size_t size)
 {
@@ -157,7 +194,7 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
     }
 }
 
-TEST(BlitLoops, CopiesMatchTheReference)
+TEST_P(BlitLoops, CopiesMatchTheReference)
 {
     uint32_t seed = 1;
     for (int bits : {8, 1}) {
@@ -169,7 +206,7 @@ TEST(BlitLoops, CopiesMatchTheReference)
     }
 }
 
-TEST(BlitLoops, BlendsMatchTheReference)
+TEST_P(BlitLoops, BlendsMatchTheReference)
 {
     uint32_t seed = 100;
     for (int bits : {8, 1}) {
@@ -183,7 +220,7 @@ TEST(BlitLoops, BlendsMatchTheReference)
 
 // Every keyed loop with every boundary key over rows that hold each source value many times,
 // at every alignment of the wide steps: exactly the pixels equal to the key stay.
-TEST(BlitLoops, BoundaryKeysSkipExactlyTheirPixels)
+TEST_P(BlitLoops, BoundaryKeysSkipExactlyTheirPixels)
 {
     std::vector<NamedFormat> formats = copy_formats();
     formats.push_back(alpha_formats().front());
@@ -270,7 +307,7 @@ std::vector<uint8_t> bytes_of(uint32_t value, int bpp)
     return bytes;
 }
 
-TEST(BlitLoops, BlendArithmetic)
+TEST_P(BlitLoops, BlendArithmetic)
 {
     const ZEPT_PixelFormat argb =
         ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr);
@@ -340,7 +377,7 @@ TEST(BlitLoops, BlendArithmetic)
     }
 }
 
-TEST(BlitLoops, ThreeByteEntriesNeverUseTheirFourthByte)
+TEST_P(BlitLoops, ThreeByteEntriesNeverUseTheirFourthByte)
 {
     const ZEPT_PixelFormat rgb24 = ZEPT_FormatFromMasks(24, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
     ZEPT_PixelFormat src_format{};
@@ -390,31 +427,22 @@ std::vector<AnyLoop> every_loop()
     return loops;
 }
 
-TEST(BlitLoops, NoRowsTouchNothing)
+TEST_P(BlitLoops, NoRowsTouchNothing)
 {
     ZEPT_Color colors[256] = {};
     ZEPT_Palette palette{256, colors};
     ZEPT_PixelFormat src_format{};
     src_format.palette = &palette;
+    const std::vector<uint8_t> table(1024);
     for (AnyLoop &any : every_loop()) {
         // Null pixels: reading or writing either surface would fault.
-        ZEPT_BlitParams info{nullptr,
-                             7,
-                             0,
-                             3,
-                             nullptr,
-                             7,
-                             0,
-                             5,
-                             nullptr,
-                             &src_format,
-                             zept_blit::identity_table.data(),
-                             &any.format};
+        ZEPT_BlitParams info{nullptr, 7, 0,       3,           nullptr,      7,
+                             0,       5, nullptr, &src_format, table.data(), &any.format};
         select(any.bits, any.kind, any.format)(&info);
     }
 }
 
-TEST(BlitLoops, NullTranslationTable)
+TEST_P(BlitLoops, NullTranslationTable)
 {
     ZEPT_PixelFormat src_format{};
     src_format.color_key = 2;
@@ -453,7 +481,7 @@ TEST(BlitLoops, NullTranslationTable)
     }
 }
 
-TEST(BlitLoops, BitmapRowsAndKeys)
+TEST_P(BlitLoops, BitmapRowsAndKeys)
 {
     const ZEPT_PixelFormat xrgb = ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
     const uint32_t table[2] = {0x000000AA, 0x00BBBBBB};
@@ -494,7 +522,7 @@ TEST(BlitLoops, BitmapRowsAndKeys)
     }
 }
 
-TEST(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
+TEST_P(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
 {
     ZEPT_Color colors[1] = {{255, 255, 255, 0}};
     ZEPT_Palette short_palette{1, colors};
