@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "video/ZEPT_blit_words_c.h"
 #include "video/ZEPT_blitform_c.h"
 
 namespace zept_blit {
@@ -24,6 +24,31 @@ inline __m128i load_quad(const uint8_t *table, const uint8_t *values)
         e[k] = _mm_loadu_si32(table + 4 * std::size_t{values[k]});
     }
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[0], e[1]), _mm_unpacklo_epi32(e[2], e[3]));
+}
+
+// Count 3-byte pixel values, each in the first three bytes in memory of a 32-bit word as
+// loaded from memory, packed into the 3 * Count / sizeof(Word) words that hold them in memory.
+template <class Word, int Count>
+constexpr void pack_3byte(const uint32_t *e, Word *words)
+{
+    constexpr int bits = 8 * sizeof(Word);
+    for (int w = 0; w < 3 * Count / static_cast<int>(sizeof(Word)); ++w) {
+        Word word = 0;
+        for (int k = 0; k < Count; ++k) {
+            // Bits between the low end of word w and the low end of pixel k, either way.
+            const int shift = std::endian::native == std::endian::big
+                                  ? bits * (w + 1) - 24 * (k + 1)
+                                  : 24 * k - bits * w;
+            const Word pixel =
+                std::endian::native == std::endian::big ? e[k] >> 8 : e[k] & 0xFFFFFF;
+            if (shift >= 0 && shift < bits) {
+                word |= pixel << shift;
+            } else if (shift < 0 && shift > -24) {
+                word |= pixel >> -shift;
+            }
+        }
+        words[w] = word;
+    }
 }
 
 // 0xFF in byte k where source value k of count (4 or 8) equals the key, which is below 256.

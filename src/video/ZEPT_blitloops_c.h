@@ -153,6 +153,8 @@ class ChannelBlend {
     {
         const uint32_t p = load_pixel<Bpp>(d);
         uint32_t out = 0;
+        // Unrolled, so that each channel's fields stay in registers.
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c) {
             const Channel &channel = channels_[c];
             const uint32_t old = ((p & channel.mask) >> channel.shift) << channel.loss;
