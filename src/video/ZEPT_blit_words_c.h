@@ -1,13 +1,17 @@
-// The copies of 8-bit indices in general registers, several pixels per step: the source read
-// a word at a time and each index taken out of it with one rotate-and-mask, 3-byte pixels
-// packed into whole words before they are stored. Portable; the form every processor
-// without a vector form runs, PowerPC foremost.
+// The loops in general registers, several pixels or channels per step. Copies read the source
+// a word at a time and take each index out of it with one rotate-and-mask, and pack 3-byte
+// pixels into whole words before they store them; blends onto 16-bit pixels work on fields at
+// places known to the compiler, two channels per multiplication. Portable; the form every
+// processor without a vector form runs, PowerPC foremost.
 #ifndef ZEPT_BLIT_WORDS_C_H
 #define ZEPT_BLIT_WORDS_C_H
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "video/ZEPT_blit.h"
+#include "video/ZEPT_blitform_c.h"
 
 namespace zept_blit {
 
@@ -118,6 +122,97 @@ inline int32_t copy_words(uint8_t *d, const uint8_t *values, int32_t n, const ui
     }
     return i;
 }
+
+// 2-byte formats with fields of HighBits, MidBits and LowBits bits from the top of the
+// used bits down to bit 0 (5-6-5, 5-5-5), in any order of red, green and blue. The high and
+// low fields blend as 8-bit values in the two 16-bit halves of one word, which stay apart since
+// each sum is below 65536.
+template <int HighBits, int MidBits, int LowBits, int Indices = 0>
+class FieldBlend {
+  public:
+    static constexpr int bytes_per_pixel = 2;
+
+    static bool fits(const ZEPT_PixelFormat &dst)
+    {
+        return dst.bytes_per_pixel == 2 && places(dst)[0] >= 0;
+    }
+
+    FieldBlend(const BlendSource<Indices> &source, const ZEPT_PixelFormat &dst)
+        : keep_(256 - source.alpha)
+    {
+        const std::array<int, 3> place = places(dst);
+        for (int v = 0; v < Indices; ++v) {
+            const ZEPT_Color &color = source.colors[v];
+            const uint32_t channel[3] = {color.r, color.g, color.b};
+            uint32_t by_place[3] = {};
+            for (int c = 0; c < 3; ++c) {
+                by_place[place[c]] = channel[c] * source.alpha;
+            }
+            terms_[v] = {by_place[2] << 16 | by_place[0], by_place[1]};
+        }
+    }
+
+    template <bool Keyed>
+    int32_t blend_run(BlitForm, uint8_t *, const uint8_t *, int32_t, uint32_t) const
+    {
+        return 0;
+    }
+
+    void operator()(uint8_t *d, unsigned v) const
+    {
+        const uint32_t p = load_pixel<2>(d);
+        uint32_t outer = (p & high_mask) << (24 - HighBits - high_shift) | (p & low_mask)
+                                                                               << (8 - LowBits);
+        uint32_t middle = (p & mid_mask) >> mid_shift << (8 - MidBits);
+        outer = outer * keep_ + terms_[v].outer;
+        middle = middle * keep_ + terms_[v].middle;
+        store_pixel<2>(d, (outer >> (32 - HighBits)) << high_shift |
+                              (outer >> (16 - LowBits) & low_mask) |
+                              (middle >> (16 - MidBits)) << mid_shift);
+    }
+
+  private:
+    static constexpr int mid_shift = LowBits;
+    static constexpr int high_shift = LowBits + MidBits;
+    static constexpr uint32_t low_mask = (1u << LowBits) - 1;
+    static constexpr uint32_t mid_mask = ((1u << MidBits) - 1) << mid_shift;
+    static constexpr uint32_t high_mask = ((1u << HighBits) - 1) << high_shift;
+
+    // The place of red, green and blue (0 low, 1 middle, 2 high), or -1 for each when the
+    // format is not of this layout.
+    static std::array<int, 3> places(const ZEPT_PixelFormat &dst)
+    {
+        const uint32_t masks[3] = {dst.red_mask, dst.green_mask, dst.blue_mask};
+        const uint8_t shifts[3] = {dst.red_shift, dst.green_shift, dst.blue_shift};
+        const uint8_t losses[3] = {dst.red_loss, dst.green_loss, dst.blue_loss};
+        const uint32_t place_masks[3] = {low_mask, mid_mask, high_mask};
+        const int place_shifts[3] = {0, mid_shift, high_shift};
+        const int place_bits[3] = {LowBits, MidBits, HighBits};
+        std::array<int, 3> place = {-1, -1, -1};
+        bool taken[3] = {};
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                if (!taken[k] && masks[c] == place_masks[k] && shifts[c] == place_shifts[k] &&
+                    losses[c] == 8 - place_bits[k]) {
+                    place[c] = k;
+                    taken[k] = true;
+                    break;
+                }
+            }
+            if (place[c] < 0) {
+                return {-1, -1, -1};
+            }
+        }
+        return place;
+    }
+
+    struct Term {
+        uint32_t outer;
+        uint32_t middle;
+    };
+    uint32_t keep_;
+    std::array<Term, Indices> terms_;
+};
 
 } // namespace zept_blit
 

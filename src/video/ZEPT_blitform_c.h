@@ -1,9 +1,12 @@
 // What the portable blit loops and their fast forms share: the forms a loop may take and
-// which of them run, and the blend products that the vector blends read.
+// which of them run, the palette a blend reads and the blend products of the vector forms.
 #ifndef ZEPT_BLITFORM_C_H
 #define ZEPT_BLITFORM_C_H
 
+#include <array>
 #include <cstdint>
+
+#include "ZEPT_video.h"
 
 namespace zept_blit {
 
@@ -24,6 +27,23 @@ void limit_blit_form(BlitForm fastest);
 // two pixels' worth.
 struct alignas(16) BlendLanes {
     uint16_t lane[8];
+};
+
+// Palette entries a blend may use: those below color_count, others black.
+template <int Indices>
+struct BlendSource {
+    std::array<ZEPT_Color, Indices> colors{};
+    uint32_t alpha;
+
+    explicit BlendSource(const ZEPT_PixelFormat &src) : alpha(src.surface_alpha)
+    {
+        const ZEPT_Palette *palette = src.palette;
+        const int32_t count =
+            palette != nullptr && palette->colors != nullptr ? palette->color_count : 0;
+        for (int32_t v = 0; v < count && v < Indices; ++v) {
+            colors[v] = palette->colors[v];
+        }
+    }
 };
 
 } // namespace zept_blit

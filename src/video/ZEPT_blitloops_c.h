@@ -101,23 +101,6 @@ void copy_blit(ZEPT_BlitParams *info)
 // since the sum d * 256 + (s - d) * A is never negative; for 8-bit channels it stays below
 // 65536, so two byte channels blend at once in the 16-bit lanes of a 32-bit word.
 
-// Palette entries a blend may use: those below color_count, others black.
-template <int Indices>
-struct BlendSource {
-    std::array<ZEPT_Color, Indices> colors{};
-    uint32_t alpha;
-
-    explicit BlendSource(const ZEPT_PixelFormat &src) : alpha(src.surface_alpha)
-    {
-        const ZEPT_Palette *palette = src.palette;
-        const int32_t count =
-            palette != nullptr && palette->colors != nullptr ? palette->color_count : 0;
-        for (int32_t v = 0; v < count && v < Indices; ++v) {
-            colors[v] = palette->colors[v];
-        }
-    }
-};
-
 // Any 2-, 3- or 4-byte format, channel by channel through its masks, shifts and losses.
 template <int Bpp, int Indices>
 class ChannelBlend {
@@ -309,7 +292,13 @@ void alpha_blit(ZEPT_BlitParams *info)
     };
     switch (dst.bytes_per_pixel) {
     case 2:
-        run(ChannelBlend<2, Rows::indices>(source, dst));
+        if (form >= BlitForm::words && FieldBlend<5, 6, 5>::fits(dst)) {
+            run(FieldBlend<5, 6, 5, Rows::indices>(source, dst));
+        } else if (form >= BlitForm::words && FieldBlend<5, 5, 5>::fits(dst)) {
+            run(FieldBlend<5, 5, 5, Rows::indices>(source, dst));
+        } else {
+            run(ChannelBlend<2, Rows::indices>(source, dst));
+        }
         break;
     case 3:
         ByteBlend<3, Rows::indices>::fits(dst) ? run(ByteBlend<3, Rows::indices>(source, dst))
