@@ -65,15 +65,14 @@ inline void store_four_3byte(uint8_t *at, uint32_t e0, uint32_t e1, uint32_t e2,
     std::memcpy(at + 8, &w2, 4);
 }
 
-// Pixels of a run that copy_words did from its start: sixteen per step,
-// onto 3 bytes whose keyed steps store the four pixels of a word one by one when the key is
-// among them.
+// Pixels of a run that copy_words did from its start, sixteen per step. Keyed steps onto 3
+// bytes store the four pixels of a word one by one when the key is among them.
 template <int Bpp, bool Keyed>
 inline int32_t copy_words(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table,
                           [[maybe_unused]] uint32_t key)
 {
     int32_t i = 0;
-    if constexpr (Bpp == 2 || Bpp == 4) {
+    if constexpr (Bpp != 3) {
         for (; i + 16 <= n; i += 16) {
             // Four separate words: an array would go through memory.
             uint32_t w0, w1, w2, w3;

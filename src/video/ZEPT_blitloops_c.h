@@ -41,11 +41,6 @@ inline constexpr int entry_size = Bpp == 3 ? 4 : Bpp;
 // row(d, values, n) for runs of n pixels of a row, left to right, where values holds one
 // source value per pixel and d is the destination of the run's first pixel.
 
-// Generic vectors, which the compiler maps onto what the target has (SSE2 on x86-64,
-// plain registers on a PowerPC without AltiVec).
-typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
-typedef uint16_t zept_u16x8 __attribute__((vector_size(16)));
-
 // A plain or keyed run through the translation table: entry v of the table for each source
 // value v, the key's pixels left as they are. Entries for 3-byte pixels are loaded whole;
 // their fourth bytes drop out.
@@ -236,7 +231,11 @@ class ByteBlend {
 #if defined(__SSE2__)
                 return blend_sse2<Keyed>(d, values, n, lanes_, keep_, mask_, key);
 #elif ZEPT_BLIT_ALTIVEC
-                return blend_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
+                // The call and the steps up to an aligned pixel pay only over longer runs
+                // than the eight pixels of a bitmap byte.
+                if (n >= 16) {
+                    return blend_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
+                }
 #endif
             }
         }
