@@ -3,6 +3,7 @@
 // every form that the processor can run.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +99,20 @@ std::string form_name(const testing::TestParamInfo<BlitForm> &param)
     const char *names[] = {"plain", "words", "vectors"};
     return names[static_cast<int>(param.param)];
 }
+
+} // namespace
+
+namespace zept_blit {
+
+// Forms in failure messages by name.
+void PrintTo(BlitForm form, std::ostream *out)
+{
+    *out << form_name(testing::TestParamInfo<BlitForm>(form, 0));
+}
+
+} // namespace zept_blit
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlitLoops, testing::ValuesIn(forms_available()), form_name);
 
