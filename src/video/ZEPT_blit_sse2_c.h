@@ -92,8 +92,8 @@ alignas(16) inline constexpr auto keep_3byte = [] {
     return table;
 }();
 
-// Pixels of a run that copy_sse2 did from its start, eight per step: all copies onto 2 and
-// 4 bytes, keyed ones onto 3 (plain ones onto 3 are left to the word form).
+// Pixels of a run that copy_sse2 did from its start, eight per step (four for plain copies
+// onto 3 bytes). Copies onto 1 byte are left to the word form.
 template <int Bpp, bool Keyed>
 inline int32_t copy_sse2(uint8_t *d, const uint8_t *values, int32_t n, const uint8_t *table,
                          [[maybe_unused]] uint32_t key)
@@ -130,7 +130,22 @@ inline int32_t copy_sse2(uint8_t *d, const uint8_t *values, int32_t n, const uin
             }
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), oct);
         }
-    } else if constexpr (Bpp == 3 && Keyed) {
+    } else if constexpr (Bpp == 3 && !Keyed) {
+        // Four pixels packed into three words, their values from byte loads, which cost x86-64
+        // no more than taking them out of a word.
+        for (; i + 4 <= n; i += 4) {
+            uint32_t e[4];
+            for (int k = 0; k < 4; ++k) {
+                std::memcpy(&e[k], table + 4 * std::size_t{values[i + k]}, 4);
+            }
+            uint32_t words[3];
+            pack_3byte<uint32_t, 4>(e, words);
+            // Word by word: one copy of the three would read them back across their stores.
+            for (int w = 0; w < 3; ++w) {
+                std::memcpy(d + 3 * i + 4 * w, &words[w], 4);
+            }
+        }
+    } else if constexpr (Bpp == 3) {
         // Eight pixels in three 64-bit words, which go on to the vector registers that select.
         for (; i + 8 <= n; i += 8) {
             uint32_t e[8];

@@ -23,10 +23,16 @@ BlitForm blit_form();
 void limit_blit_form(BlitForm fastest);
 
 // The surface alpha's products with a palette colour by the bytes of a 4-byte pixel in
-// memory, 0 for a byte outside the three channels, given twice so that one vector holds
-// two pixels' worth.
-struct alignas(16) BlendLanes {
-    uint16_t lane[8];
+// memory, 0 for a byte outside the three channels. AltiVec loads whole aligned vectors, so
+// on PowerPC they are given twice and one load holds two pixels' worth; SSE2 loads them alone.
+#if defined(__powerpc__)
+inline constexpr int blend_lane_count = 8;
+#else
+inline constexpr int blend_lane_count = 4;
+#endif
+struct alignas(2 * blend_lane_count) BlendLanes {
+    static constexpr int count = blend_lane_count;
+    uint16_t lane[count];
 };
 
 // Palette entries a blend may use: those below color_count, others black.

@@ -213,8 +213,9 @@ class ByteBlend {
             for (int c = 0; c < 3; ++c) {
                 const int byte = std::endian::native == std::endian::big ? Bpp - 1 - shifts[c] / 8
                                                                          : shifts[c] / 8;
-                entry.lane[byte] = entry.lane[byte + 4] =
-                    static_cast<uint16_t>(channel[c] * source.alpha);
+                for (int k = byte; k < BlendLanes::count; k += 4) {
+                    entry.lane[k] = static_cast<uint16_t>(channel[c] * source.alpha);
+                }
             }
             lanes[v] = entry;
         }
