@@ -69,11 +69,15 @@ ZEPT_BlitLoop select(int bits, int32_t kind, const ZEPT_PixelFormat &dst_format)
 
 using zept_blit::BlitForm;
 
-// Each test runs once in every form up to the fastest the processor has.
+// Each test runs once in every form; a form that the processor lacks is skipped, so that the
+// list of tests is the same on every processor.
 class BlitLoops : public testing::TestWithParam<BlitForm> {
   protected:
     void SetUp() override
     {
+        if (GetParam() > zept_blit::blit_form_available()) {
+            GTEST_SKIP() << "the processor has no vector form";
+        }
         zept_blit::limit_blit_form(GetParam());
         ASSERT_EQ(zept_blit::blit_form(), GetParam());
     }
@@ -82,17 +86,6 @@ class BlitLoops : public testing::TestWithParam<BlitForm> {
         zept_blit::limit_blit_form(zept_blit::blit_form_available());
     }
 };
-
-std::vector<BlitForm> forms_available()
-{
-    std::vector<BlitForm> forms = {BlitForm::plain};
-    for (BlitForm form : {BlitForm::words, BlitForm::vectors}) {
-        if (form <= zept_blit::blit_form_available()) {
-            forms.push_back(form);
-        }
-    }
-    return forms;
-}
 
 std::string form_name(const testing::TestParamInfo<BlitForm> &param)
 {
@@ -114,7 +107,9 @@ void PrintTo(BlitForm form, std::ostream *out)
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Forms, BlitLoops, testing::ValuesIn(forms_available()), form_name);
+INSTANTIATE_TEST_SUITE_P(Forms, BlitLoops,
+                         testing::Values(BlitForm::plain, BlitForm::words, BlitForm::vectors),
+                         form_name);
 
 std::vector<uint8_t> random_bytes(std::mt19937 &rng, std::size_t size)
 {
