@@ -3,7 +3,7 @@
 // surface alpha, and the choice of loop for a destination and kind.
 #include <cstring>
 
-#include "video/ZEPT_blit.h"
+#include "video/ZEPT_blitloops_c.h"
 
 namespace {
 
@@ -49,13 +49,49 @@ struct BitRows {
     }
 };
 
-// The plain copy onto 4 bytes per pixel chooses between the two entries for eight pixels
-// at once.
-void BlitBto4(ZEPT_BlitParams *info)
+// The word form of the copies takes each pixel's entry straight from its bit, where the
+// portable loop goes through an array of values.
+template <int Bpp, bool Keyed>
+void bitmap_copy(ZEPT_BlitParams *info)
 {
-    if (info->translation == nullptr) {
+    const uint8_t *table = info->translation;
+    if (blit_form() < BlitForm::words || table == nullptr ||
+        (Keyed && info->src_format == nullptr)) {
+        copy_blit<BitRows, Bpp, Keyed>(info);
         return;
     }
+    const uint32_t key = Keyed ? info->src_format->color_key : 0;
+    if (Keyed && key >= BitRows::indices) {
+        bitmap_copy<Bpp, false>(info);
+        return;
+    }
+    auto pixel = [&](uint8_t *d, unsigned bits, int32_t k) {
+        const unsigned b = bits >> (7 - k) & 1;
+        if (!Keyed || b != key) {
+            std::memcpy(d + Bpp * k, table + entry_size<Bpp> * b, Bpp);
+        }
+    };
+    BitRows::bytes<Bpp>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
+        if (count == 8) {
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < 8; ++k) {
+                pixel(d, bits, k);
+            }
+            return;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            pixel(d, bits, k);
+        }
+    });
+}
+
+#if defined(__SSE2__)
+typedef uint32_t zept_u32x4 __attribute__((vector_size(16)));
+
+// The vector form of the plain copy onto 4 bytes per pixel chooses between the two entries
+// for eight pixels at once.
+void bitmap_copy_sse2(ZEPT_BlitParams *info)
+{
     uint32_t entries[2];
     std::memcpy(entries, info->translation, 8);
     const zept_u32x4 clear = {entries[0], entries[0], entries[0], entries[0]};
@@ -77,14 +113,26 @@ void BlitBto4(ZEPT_BlitParams *info)
         }
     });
 }
+#endif
 
-constexpr ZEPT_BlitLoop BlitBto1 = copy_blit<BitRows, 1, false>;
-constexpr ZEPT_BlitLoop BlitBto2 = copy_blit<BitRows, 2, false>;
-constexpr ZEPT_BlitLoop BlitBto3 = copy_blit<BitRows, 3, false>;
-constexpr ZEPT_BlitLoop BlitBto1Key = copy_blit<BitRows, 1, true>;
-constexpr ZEPT_BlitLoop BlitBto2Key = copy_blit<BitRows, 2, true>;
-constexpr ZEPT_BlitLoop BlitBto3Key = copy_blit<BitRows, 3, true>;
-constexpr ZEPT_BlitLoop BlitBto4Key = copy_blit<BitRows, 4, true>;
+void BlitBto4(ZEPT_BlitParams *info)
+{
+#if defined(__SSE2__)
+    if (blit_form() == BlitForm::vectors && info->translation != nullptr) {
+        bitmap_copy_sse2(info);
+        return;
+    }
+#endif
+    bitmap_copy<4, false>(info);
+}
+
+constexpr ZEPT_BlitLoop BlitBto1 = bitmap_copy<1, false>;
+constexpr ZEPT_BlitLoop BlitBto2 = bitmap_copy<2, false>;
+constexpr ZEPT_BlitLoop BlitBto3 = bitmap_copy<3, false>;
+constexpr ZEPT_BlitLoop BlitBto1Key = bitmap_copy<1, true>;
+constexpr ZEPT_BlitLoop BlitBto2Key = bitmap_copy<2, true>;
+constexpr ZEPT_BlitLoop BlitBto3Key = bitmap_copy<3, true>;
+constexpr ZEPT_BlitLoop BlitBto4Key = bitmap_copy<4, true>;
 constexpr ZEPT_BlitLoop BlitBtoNAlpha = alpha_blit<BitRows, false>;
 constexpr ZEPT_BlitLoop BlitBtoNAlphaKey = alpha_blit<BitRows, true>;
 

@@ -1,11 +1,33 @@
 // Blits from 8-bit indexed surfaces: copies through the translation table onto 1 to 4
 // bytes per pixel, plain or colour-keyed, blends with the surface alpha, and the choice
 // of loop for a destination and kind.
-#include "video/ZEPT_blit.h"
+#include <algorithm>
+
+#include "video/ZEPT_blitloops_c.h"
+
+#include "amiga/cpu.h"
 
 namespace {
 
 using namespace zept_blit;
+
+// SSE2 is part of x86-64; a PowerPC has AltiVec only if the platform says so.
+BlitForm detect_form()
+{
+#if defined(__SSE2__)
+    return BlitForm::vectors;
+#elif ZEPT_BLIT_ALTIVEC
+    ULONG unit = VECTORTYPE_NONE;
+    const TagItem tags[] = {{GCIT_VectorUnit, reinterpret_cast<IPTR>(&unit)}, {TAG_DONE, 0}};
+    GetCPUInfo(tags);
+    return unit == VECTORTYPE_ALTIVEC ? BlitForm::vectors : BlitForm::words;
+#else
+    return BlitForm::words;
+#endif
+}
+
+const BlitForm available = detect_form();
+BlitForm form_in_use = available;
 
 // One source byte per pixel: a row is one run.
 struct IndexRows {
@@ -42,6 +64,25 @@ constexpr std::array<ZEPT_BlitLoop, 5> one_blitkey = {nullptr, Blit1to1Key, Blit
 constexpr LoopTables loops = {one_blit, one_blitkey, Blit1toNAlpha, Blit1toNAlphaKey};
 
 } // namespace
+
+namespace zept_blit {
+
+BlitForm blit_form_available()
+{
+    return available;
+}
+
+BlitForm blit_form()
+{
+    return form_in_use;
+}
+
+void limit_blit_form(BlitForm fastest)
+{
+    form_in_use = std::min(fastest, available);
+}
+
+} // namespace zept_blit
 
 extern "C" ZEPT_BlitLoop ZEPT_CalculateBlit1(ZEPT_Surface *surface, int32_t kind)
 {

@@ -1,13 +1,16 @@
 // The blit loops of both source depths against the reference model, with guard bytes
-// around every destination row and around the rectangle, and their exact arithmetic.
+// around every destination row and around the rectangle, and their exact arithmetic, in
+// every form that the processor can run.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ZEPT_blitdriver.h"
 #include "blit_reference.h"
+#include "video/ZEPT_blitform_c.h"
 
 namespace {
 
@@ -64,6 +67,50 @@ ZEPT_BlitLoop select(int bits, int32_t kind, const ZEPT_PixelFormat &dst_format)
     return bits == 8 ? ZEPT_CalculateBlit1(&src, kind) : ZEPT_CalculateBlit0(&src, kind);
 }
 
+using zept_blit::BlitForm;
+
+// Each test runs once in every form; a form that the processor lacks is skipped, so that the
+// list of tests is the same on every processor.
+class BlitLoops : public testing::TestWithParam<BlitForm> {
+  protected:
+    void SetUp() override
+    {
+        if (GetParam() > zept_blit::blit_form_available()) {
+            GTEST_SKIP() << "the processor has no vector form";
+        }
+        zept_blit::limit_blit_form(GetParam());
+        ASSERT_EQ(zept_blit::blit_form(), GetParam());
+    }
+    void TearDown() override
+    {
+        zept_blit::limit_blit_form(zept_blit::blit_form_available());
+    }
+};
+
+std::string form_name(const testing::TestParamInfo<BlitForm> &param)
+{
+    const char *names[] = {"plain", "words", "vectors"};
+    return names[static_cast<int>(param.param)];
+}
+
+} // namespace
+
+namespace zept_blit {
+
+// Forms in failure messages by name.
+void PrintTo(BlitForm form, std::ostream *out)
+{
+    *out << form_name(testing::TestParamInfo<BlitForm>(form, 0));
+}
+
+} // namespace zept_blit
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlitLoops,
+                         testing::Values(BlitForm::plain, BlitForm::words, BlitForm::vectors),
+                         form_name);
+
 std::vector<uint8_t> random_bytes(std::mt19937 &rng, std::size_t size)
 {
     std::vector<uint8_t> bytes(size);
@@ -72,6 +119,11 @@ std::vector<uint8_t> random_bytes(std::mt19937 &rng, std::size_t size)
     }
     return bytes;
 }
+
+// Keys at the edges of the source values and of narrower compares: a key that is one past the
+// largest index, or equal to an index in its low 8 or 16 bits only, must skip nothing.
+constexpr uint32_t boundary_keys[] = {
+    0, 1, 2, 254, 255, 256, 257, 300, 0xFFFF, 0x10000, 0x10001, 0x80000000, 0xFFFFFF00, 0xFFFFFFFF};
 
 void run_reference(const ZEPT_BlitParams &info, int bits, int32_t kind)
 {
@@ -106,8 +158,8 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             ZEPT_PixelFormat src_format{};
             src_format.bits_per_pixel = static_cast<uint8_t>(bits);
             src_format.bytes_per_pixel = 1;
-            const uint32_t special_keys[] = {300, 0, 1, 2};
-            src_format.color_key = rng() % 3 == 0 ? special_keys[rng() % 4] : rng() % indices;
+            src_format.color_key =
+                rng() % 3 == 0 ? boundary_keys[rng() % std::size(boundary_keys)] : rng() % indices;
             const uint8_t special_alphas[] = {0, 128, 255};
             src_format.surface_alpha =
                 rng() % 2 == 0 ? special_alphas[rng() % 3] : static_cast<uint8_t>(rng());
@@ -125,6 +177,7 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             if (bits == 8 && keyed) {
                 for (uint8_t &v : src) {
                     if (rng() % 100 < percent) {
+                        // The key's low byte: what a compare that wraps would take for it.
                         v = static_cast<uint8_t>(src_format.color_key);
                     }
                 }
@@ -151,7 +204,7 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
     }
 }
 
-TEST(BlitLoops, CopiesMatchTheReference)
+TEST_P(BlitLoops, CopiesMatchTheReference)
 {
     uint32_t seed = 1;
     for (int bits : {8, 1}) {
@@ -163,13 +216,73 @@ TEST(BlitLoops, CopiesMatchTheReference)
     }
 }
 
-TEST(BlitLoops, BlendsMatchTheReference)
+TEST_P(BlitLoops, BlendsMatchTheReference)
 {
     uint32_t seed = 100;
     for (int bits : {8, 1}) {
         for (int32_t kind : {ZEPT_BLIT_ALPHA, ZEPT_BLIT_ALPHA_COLORKEY}) {
             for (const NamedFormat &dst : alpha_formats()) {
                 compare_with_reference(bits, kind, dst, seed++);
+            }
+        }
+    }
+}
+
+// Every keyed loop with every boundary key over rows that hold each source value many times,
+// at every alignment of the wide steps: exactly the pixels equal to the key stay.
+TEST_P(BlitLoops, BoundaryKeysSkipExactlyTheirPixels)
+{
+    std::vector<NamedFormat> formats = copy_formats();
+    formats.push_back(alpha_formats().front());
+    for (int bits : {8, 1}) {
+        for (const NamedFormat &dst : formats) {
+            const int bpp = dst.format.bytes_per_pixel;
+            for (int32_t kind : {ZEPT_BLIT_COLORKEY, ZEPT_BLIT_ALPHA_COLORKEY}) {
+                if (kind == ZEPT_BLIT_ALPHA_COLORKEY && bpp < 2) {
+                    continue;
+                }
+                const ZEPT_BlitLoop loop = select(bits, kind, dst.format);
+                for (uint32_t key : boundary_keys) {
+                    SCOPED_TRACE(std::string(dst.name) + ", " + std::to_string(bits) +
+                                 "-bit source, kind " + std::to_string(kind) + ", key " +
+                                 std::to_string(key));
+                    std::mt19937 rng(key);
+                    std::vector<ZEPT_Color> colors(256);
+                    for (ZEPT_Color &c : colors) {
+                        c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                             static_cast<uint8_t>(rng()), 0};
+                    }
+                    ZEPT_Palette palette{256, colors.data()};
+                    ZEPT_PixelFormat src_format{};
+                    src_format.palette = &palette;
+                    src_format.color_key = key;
+                    src_format.surface_alpha = 200;
+                    const std::vector<uint8_t> table =
+                        random_bytes(rng, 256 * (bpp == 3 ? 4 : bpp));
+                    // Rows of 2 x 256 + 13 values: 0 to 255 in order and then at random, shifted
+                    // by one value per row so that each falls at every place of a wide step.
+                    constexpr int32_t width = 525, height = 8;
+                    std::vector<uint8_t> src(static_cast<std::size_t>(width) * height);
+                    for (int32_t y = 0; y < height; ++y) {
+                        for (int32_t i = 0; i < width; ++i) {
+                            src[y * width + i] = static_cast<uint8_t>(i < 256 + y ? i - y
+                                                                      : i < 512   ? 511 - i
+                                                                                  : rng());
+                        }
+                    }
+                    std::vector<uint8_t> actual =
+                        random_bytes(rng, static_cast<std::size_t>(width) * height * bpp);
+                    std::vector<uint8_t> expected = actual;
+                    // 1-bit rows take the first bytes of the same pitch.
+                    ZEPT_BlitParams info{src.data(), width,       height,       0,
+                                         nullptr,    width,       height,       0,
+                                         nullptr,    &src_format, table.data(), &dst.format};
+                    info.dst_pixels = expected.data();
+                    run_reference(info, bits, kind);
+                    info.dst_pixels = actual.data();
+                    loop(&info);
+                    ASSERT_EQ(expected, actual);
+                }
             }
         }
     }
@@ -204,7 +317,7 @@ std::vector<uint8_t> bytes_of(uint32_t value, int bpp)
     return bytes;
 }
 
-TEST(BlitLoops, BlendArithmetic)
+TEST_P(BlitLoops, BlendArithmetic)
 {
     const ZEPT_PixelFormat argb =
         ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, nullptr);
@@ -274,7 +387,7 @@ TEST(BlitLoops, BlendArithmetic)
     }
 }
 
-TEST(BlitLoops, ThreeByteEntriesNeverUseTheirFourthByte)
+TEST_P(BlitLoops, ThreeByteEntriesNeverUseTheirFourthByte)
 {
     const ZEPT_PixelFormat rgb24 = ZEPT_FormatFromMasks(24, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
     ZEPT_PixelFormat src_format{};
@@ -324,31 +437,22 @@ std::vector<AnyLoop> every_loop()
     return loops;
 }
 
-TEST(BlitLoops, NoRowsTouchNothing)
+TEST_P(BlitLoops, NoRowsTouchNothing)
 {
     ZEPT_Color colors[256] = {};
     ZEPT_Palette palette{256, colors};
     ZEPT_PixelFormat src_format{};
     src_format.palette = &palette;
+    const std::vector<uint8_t> table(1024);
     for (AnyLoop &any : every_loop()) {
         // Null pixels: reading or writing either surface would fault.
-        ZEPT_BlitParams info{nullptr,
-                             7,
-                             0,
-                             3,
-                             nullptr,
-                             7,
-                             0,
-                             5,
-                             nullptr,
-                             &src_format,
-                             zept_blit::identity_table.data(),
-                             &any.format};
+        ZEPT_BlitParams info{nullptr, 7, 0,       3,           nullptr,      7,
+                             0,       5, nullptr, &src_format, table.data(), &any.format};
         select(any.bits, any.kind, any.format)(&info);
     }
 }
 
-TEST(BlitLoops, NullTranslationTable)
+TEST_P(BlitLoops, NullTranslationTable)
 {
     ZEPT_PixelFormat src_format{};
     src_format.color_key = 2;
@@ -387,7 +491,7 @@ TEST(BlitLoops, NullTranslationTable)
     }
 }
 
-TEST(BlitLoops, BitmapRowsAndKeys)
+TEST_P(BlitLoops, BitmapRowsAndKeys)
 {
     const ZEPT_PixelFormat xrgb = ZEPT_FormatFromMasks(32, 0xFF0000, 0xFF00, 0xFF, 0, nullptr);
     const uint32_t table[2] = {0x000000AA, 0x00BBBBBB};
@@ -428,7 +532,7 @@ TEST(BlitLoops, BitmapRowsAndKeys)
     }
 }
 
-TEST(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
+TEST_P(BlitLoops, BlendsNeverFollowMissingRecordsNorWriteOutside)
 {
     ZEPT_Color colors[1] = {{255, 255, 255, 0}};
     ZEPT_Palette short_palette{1, colors};

@@ -1,10 +1,13 @@
 // Both loop selections for every destination depth and every kind, in and out of range.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
+#include "amiga/cpu.h"
 #include "video/ZEPT_blit.h"
+#include "video/ZEPT_blitform_c.h"
 
 namespace {
 
@@ -87,6 +90,33 @@ TEST(BlitSelection, MissingRecordsGiveNoLoop)
     ZEPT_Surface dst{};
     map.dst_surface = &dst;
     EXPECT_EQ(ZEPT_CalculateBlit0(&src, 0), nullptr);
+}
+
+// The loops take the vector form wherever the processor has one: SSE2 on x86-64, AltiVec on a
+// PowerPC whose platform reports it (the G4 run of the PowerPC suites), and else the word form.
+TEST(BlitSelection, FormsFollowTheProcessor)
+{
+    ULONG unit = VECTORTYPE_NONE;
+    const TagItem tags[] = {{GCIT_VectorUnit, reinterpret_cast<IPTR>(&unit)}, {TAG_DONE, 0}};
+    GetCPUInfo(tags);
+#if defined(__SSE2__)
+    const bool vectors = true;
+#elif defined(__powerpc__)
+    const bool vectors = unit == VECTORTYPE_ALTIVEC;
+    const char *cpu = std::getenv("QEMU_CPU");
+    if (cpu != nullptr && std::string(cpu) == "7450") {
+        EXPECT_TRUE(vectors) << "a G4 has AltiVec";
+    }
+#else
+    const bool vectors = false;
+#endif
+    using zept_blit::BlitForm;
+    EXPECT_EQ(zept_blit::blit_form_available(), vectors ? BlitForm::vectors : BlitForm::words);
+    EXPECT_EQ(zept_blit::blit_form(), zept_blit::blit_form_available());
+    zept_blit::limit_blit_form(BlitForm::plain);
+    EXPECT_EQ(zept_blit::blit_form(), BlitForm::plain);
+    zept_blit::limit_blit_form(BlitForm::vectors);
+    EXPECT_EQ(zept_blit::blit_form(), zept_blit::blit_form_available());
 }
 
 } // namespace
