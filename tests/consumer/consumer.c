@@ -26,8 +26,7 @@ int main(void)
     ZEPT_WaitThread(thread, &status);
     const ZEPT_Version *linked = ZEPT_Linked_Version();
     printf("ZEPT %d.%d.%d linked, timer up: %s, a thread answered %d\n", linked->major,
-           linked->minor, linked->patch, ZEPT_WasInit(ZEPT_INIT_TIMER) != 0 ? "yes" : "no",
-           status);
+           linked->minor, linked->patch, ZEPT_WasInit(ZEPT_INIT_TIMER) != 0 ? "yes" : "no", status);
     ZEPT_Quit();
     return status == 42 && linked->major == ZEPT_MAJOR_VERSION ? 0 : 1;
 }
