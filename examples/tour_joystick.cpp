@@ -34,7 +34,8 @@ std::string hat_name(uint8_t value)
     std::string name;
     for (const Named &direction : directions) {
         if ((value & direction.bit) != 0) {
-            name += (name.empty() ? "" : "-") + std::string(direction.name);
+            name += name.empty() ? "" : "-";
+            name += direction.name;
         }
     }
     return name;

@@ -48,7 +48,8 @@ std::string app_state_names(uint8_t state)
     std::string names;
     for (const Named &named : bits) {
         if ((state & named.bit) != 0) {
-            names += (names.empty() ? "" : ", ") + std::string(named.name);
+            names += names.empty() ? "" : ", ";
+            names += named.name;
         }
     }
     return names.empty() ? "none" : names;
