@@ -2,9 +2,11 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "tour.h"
 
 bool write_png_rgb(const std::string &path, uint32_t width, uint32_t height, const uint8_t *rgb)
 {
@@ -15,8 +17,7 @@ bool write_png_rgb(const std::string &path, uint32_t width, uint32_t height, con
     image.height = height;
     image.format = PNG_FORMAT_RGB;
     if (png_image_write_to_file(&image, path.c_str(), 0, rgb, 0, nullptr) == 0) {
-        std::fprintf(stderr, "Cannot write %s: %s\n", path.c_str(), image.message);
-        return false;
+        return fail(std::string("libpng: ") + image.message, path);
     }
     return true;
 }
@@ -26,8 +27,8 @@ bool write_png_surface(const std::string &path, const ZEPT_Surface &surface)
     const ZEPT_PixelFormat &f = *surface.format;
     const int bpp = f.bytes_per_pixel;
     if (bpp < 2 || bpp > 4) {
-        std::fprintf(stderr, "Cannot write %s: %d bytes per pixel\n", path.c_str(), bpp);
-        return false;
+        return fail("a PNG is made from 2, 3 or 4 bytes per pixel, not " + std::to_string(bpp),
+                    path);
     }
     std::vector<uint8_t> rgb(static_cast<std::size_t>(surface.width) * surface.height * 3);
     uint8_t *out = rgb.data();

@@ -7,8 +7,8 @@
 
 #include "ZEPT.h"
 
-// Writes width x height pixels of 8-bit red, green and blue, row after row. False with a
-// message on standard error when the file cannot be written.
+// Writes width x height pixels of 8-bit red, green and blue, row after row. False, with the
+// reason given to fail(), when the file cannot be written.
 bool write_png_rgb(const std::string &path, uint32_t width, uint32_t height, const uint8_t *rgb);
 
 // Writes a surface of 2, 3 or 4 bytes per pixel, its channels widened to 8 bits.

@@ -1,11 +1,13 @@
 // Audio: a tone synthesised in one format, converted by a plan to another, a second voice
 // mixed in, and the result written as a WAV file.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "ZEPT.h"
-#include "audio/ZEPT_sysaudio.h"
 #include "tour.h"
 
 namespace {
@@ -81,8 +83,7 @@ bool tour_audio()
     ZEPT_AudioCVT cvt;
     if (ZEPT_BuildAudioCVT(&cvt, ZEPT_SAMPLE_U8, 1, src_rate, ZEPT_SAMPLE_S16LSB, dst_channels,
                            dst_rate) != 1) {
-        std::printf("ZEPT_BuildAudioCVT built no plan: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("ZEPT_BuildAudioCVT built no plan: ") + ZEPT_GetError());
     }
     std::printf(
         "Audio: a plan from unsigned 8-bit mono at %d Hz to signed 16-bit stereo at %d Hz:\n",
@@ -103,18 +104,13 @@ bool tour_audio()
     cvt.buf = buffer.data();
     cvt.len = frames;
     if (ZEPT_ConvertAudio(&cvt) != 0) {
-        std::printf("ZEPT_ConvertAudio failed: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("ZEPT_ConvertAudio: ") + ZEPT_GetError());
     }
     std::printf("  converted %d bytes into %d bytes\n", static_cast<int>(cvt.len),
                 static_cast<int>(cvt.len_converted));
 
-    // The second voice: E5 in the converted format, mixed in at half volume through a device
-    // that plays signed 16-bit MSB first and takes the application's LSB-first samples.
-    if (ZEPT_OpenAudioDevice(ZEPT_SAMPLE_S16LSB, ZEPT_SAMPLE_S16MSB) != 0) {
-        std::printf("ZEPT_OpenAudioDevice failed: %s\n", ZEPT_GetError());
-        return false;
-    }
+    // The second voice: E5 in the converted format, mixed in at half volume. With no audio
+    // device open the mixer takes signed 16-bit samples, least significant byte first.
     const auto out_bytes = static_cast<uint32_t>(cvt.len_converted);
     std::vector<uint8_t> voice(out_bytes);
     for (uint32_t i = 0; i + 1 < out_bytes; i += 2) {
@@ -125,15 +121,16 @@ bool tour_audio()
         voice[i + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
     }
     ZEPT_MixAudio(buffer.data(), voice.data(), out_bytes, ZEPT_MIX_MAXVOLUME / 2);
-    ZEPT_CloseAudioDevice();
     std::printf("  mixed a second voice in at volume %d\n", ZEPT_MIX_MAXVOLUME / 2);
 
-    const char *path = "tour_audio.wav";
-    if (!write_wav(path, buffer.data(), out_bytes, dst_rate, dst_channels)) {
-        std::printf("Could not write %s\n", path);
-        return false;
+    const std::string path = output_path("tour_audio.wav");
+    errno = 0;
+    if (!write_wav(path.c_str(), buffer.data(), out_bytes, dst_rate, dst_channels)) {
+        return fail(errno != 0 ? std::strerror(errno) : "the WAV file could not be written", path);
     }
-    std::printf("  wrote %s (%.1f s, %d Hz, %d channels, 16 bits)\n", path, seconds, dst_rate,
-                dst_channels);
+    char what[80];
+    std::snprintf(what, sizeof what, "%.1f s, %d Hz, %d channels, 16 bits", seconds, dst_rate,
+                  dst_channels);
+    print_written(path, what);
     return true;
 }

@@ -1,12 +1,11 @@
 // Blitting: an 8-bit indexed picture and a 1-bit bitmap, built here, copied plain, with a
 // colour key and blended with their surface alpha onto 16-, 24- and 32-bit surfaces.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "ZEPT.h"
-#include "ZEPT_blitdriver.h"
+#include "ZEPT_blitdriver.h" // the blit driver of the video core: surfaces and blits
 #include "png_writer.h"
 #include "tour.h"
 
@@ -65,12 +64,18 @@ void draw_bitmap(ZEPT_Surface &s)
     }
 }
 
-bool blit(ZEPT_Surface &src, ZEPT_Surface &dst, int32_t kind, int32_t x, int32_t y)
+struct Kind {
+    int32_t kind;
+    const char *name;
+};
+constexpr Kind kinds[] = {
+    {ZEPT_BLIT_COPY, "plain"}, {ZEPT_BLIT_COLORKEY, "keyed"}, {ZEPT_BLIT_ALPHA, "blended"}};
+
+bool blit(ZEPT_Surface &src, ZEPT_Surface &dst, const Kind &kind, int32_t x, int32_t y)
 {
-    if (ZEPT_MapSurface(&src, &dst, kind) != 0 ||
+    if (ZEPT_MapSurface(&src, &dst, kind.kind) != 0 ||
         ZEPT_BlitRect(&src, 0, 0, src.width, src.height, x, y) != 0) {
-        std::printf("  blit of kind %d failed: %s\n", static_cast<int>(kind), ZEPT_GetError());
-        return false;
+        return fail(std::string("the ") + kind.name + " blit: " + ZEPT_GetError());
     }
     return true;
 }
@@ -103,8 +108,7 @@ bool tour_blits()
     SurfacePtr bitmap = make_surface(tile_w, tile_h, &bits);
     SurfacePtr ramp = make_surface(width, height, &ramp_format);
     if (!picture || !bitmap || !ramp) {
-        std::printf("  cannot create the sources: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("creating the source surfaces: ") + ZEPT_GetError());
     }
     draw_picture(*picture, picture_colors);
     draw_bitmap(*bitmap);
@@ -128,10 +132,12 @@ bool tour_blits()
         ZEPT_PixelFormat format = ZEPT_FormatFromMasks(depth.bits, depth.red, depth.green,
                                                        depth.blue, depth.alpha, nullptr);
         SurfacePtr screen = make_surface(width, height, &format);
-        if (!screen || !blit(*ramp, *screen, ZEPT_BLIT_COPY, 0, 0)) {
+        if (!screen) {
+            return fail(std::string("creating the screen surface: ") + ZEPT_GetError());
+        }
+        if (!blit(*ramp, *screen, kinds[0], 0, 0)) {
             return false;
         }
-        const int32_t kinds[] = {ZEPT_BLIT_COPY, ZEPT_BLIT_COLORKEY, ZEPT_BLIT_ALPHA};
         for (int column = 0; column < 3; ++column) {
             const int32_t x = gap + column * (tile_w + gap);
             if (!blit(*picture, *screen, kinds[column], x, gap) ||
@@ -139,11 +145,11 @@ bool tour_blits()
                 return false;
             }
         }
-        if (!write_png_surface(depth.file, *screen)) {
+        const std::string path = output_path(depth.file);
+        if (!write_png_surface(path, *screen)) {
             return false;
         }
-        std::printf("  %2d bits per pixel: %s\n", depth.bits,
-                    (std::filesystem::current_path() / depth.file).c_str());
+        print_written(path, std::to_string(depth.bits) + " bits per pixel");
     }
     return true;
 }

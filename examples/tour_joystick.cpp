@@ -2,17 +2,49 @@
 // tour reads back as events and as state.
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "ZEPT.h"
-#include "ZEPT_virtualjoystick.h"
+#include "ZEPT_virtualjoystick.h" // the joystick driver's virtual devices
 #include "tour.h"
 
 namespace {
 
+// The hat positions of the virtual gamepad, as its driver reports them: a bit for each
+// direction, two of them for a diagonal.
+enum Hat : int16_t {
+    hat_centred = 0,
+    hat_up = 0x01,
+    hat_right = 0x02,
+    hat_down = 0x04,
+    hat_left = 0x08
+};
+
+std::string hat_name(uint8_t value)
+{
+    if (value == hat_centred) {
+        return "centred";
+    }
+    struct Named {
+        uint8_t bit;
+        const char *name;
+    };
+    constexpr Named directions[] = {
+        {hat_up, "up"}, {hat_down, "down"}, {hat_left, "left"}, {hat_right, "right"}};
+    std::string name;
+    for (const Named &direction : directions) {
+        if ((value & direction.bit) != 0) {
+            name += name.empty() ? "" : "-";
+            name += direction.name;
+        }
+    }
+    return name;
+}
+
 constexpr ZEPT_VirtualReport gamepad_script[] = {
-    {0, ZEPT_VIRTUAL_AXIS, 0, -16384}, {0, ZEPT_VIRTUAL_BUTTON, 2, 1},
-    {1, ZEPT_VIRTUAL_HAT, 0, 0x02},    {1, ZEPT_VIRTUAL_AXIS, 1, 200},
-    {2, ZEPT_VIRTUAL_BUTTON, 2, 0},    {2, ZEPT_VIRTUAL_BUTTON, 1, 1},
+    {0, ZEPT_VIRTUAL_AXIS, 0, -16384},   {0, ZEPT_VIRTUAL_BUTTON, 2, 1},
+    {1, ZEPT_VIRTUAL_HAT, 0, hat_right}, {1, ZEPT_VIRTUAL_AXIS, 1, 200},
+    {2, ZEPT_VIRTUAL_BUTTON, 2, 0},      {2, ZEPT_VIRTUAL_BUTTON, 1, 1},
 };
 constexpr ZEPT_VirtualReport trackball_script[] = {
     {0, ZEPT_VIRTUAL_BALL, 0, 5, -3},
@@ -35,8 +67,8 @@ void print_event(const ZEPT_Event &event)
                     event.jball.ball, event.jball.xrel, event.jball.yrel);
         break;
     case ZEPT_EVT_JOYHAT:
-        std::printf("    joystick %d hat %d at 0x%02x\n", event.jhat.which, event.jhat.hat,
-                    event.jhat.value);
+        std::printf("    joystick %d hat %d %s\n", event.jhat.which, event.jhat.hat,
+                    hat_name(event.jhat.value).c_str());
         break;
     case ZEPT_EVT_JOYBUTTON_DOWN:
     case ZEPT_EVT_JOYBUTTON_UP:
@@ -67,14 +99,14 @@ bool tour_joystick()
     ZEPT_Joystick *gamepad = ZEPT_JoystickOpen(0);
     ZEPT_Joystick *trackball = ZEPT_JoystickOpen(1);
     if (gamepad == nullptr || trackball == nullptr) {
-        std::printf("  ZEPT_JoystickOpen failed: %s\n", ZEPT_GetError());
+        const std::string why = std::string("ZEPT_JoystickOpen: ") + ZEPT_GetError();
         if (gamepad != nullptr) {
             ZEPT_JoystickClose(gamepad);
         }
         if (trackball != nullptr) {
             ZEPT_JoystickClose(trackball);
         }
-        return false;
+        return fail(why);
     }
     print_opened(gamepad);
     print_opened(trackball);
@@ -93,8 +125,9 @@ bool tour_joystick()
         }
     }
 
-    std::printf("  Gamepad: axes %d %d, hat 0x%02x, buttons", ZEPT_JoystickGetAxis(gamepad, 0),
-                ZEPT_JoystickGetAxis(gamepad, 1), ZEPT_JoystickGetHat(gamepad, 0));
+    std::printf("  Gamepad: axes %d %d, hat %s, buttons", ZEPT_JoystickGetAxis(gamepad, 0),
+                ZEPT_JoystickGetAxis(gamepad, 1),
+                hat_name(ZEPT_JoystickGetHat(gamepad, 0)).c_str());
     for (int button = 0; button < ZEPT_JoystickNumButtons(gamepad); ++button) {
         std::printf(" %d", ZEPT_JoystickGetButton(gamepad, button));
     }

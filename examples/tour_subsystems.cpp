@@ -1,5 +1,6 @@
 // Bringing the subsystems up and down, the version, and the joystick devices.
 #include <cstdio>
+#include <string>
 
 #include "ZEPT.h"
 #include "tour.h"
@@ -23,7 +24,7 @@ void print_subsystems()
             std::printf(" %s", subsystem.name);
         }
     }
-    std::printf(" (ZEPT_WasInit(0) = 0x%04x)\n", static_cast<unsigned>(ZEPT_WasInit(0)));
+    std::printf("\n");
 }
 
 } // namespace
@@ -34,8 +35,7 @@ bool tour_subsystems()
     std::printf("ZEPT %d.%d.%d\n", version->major, version->minor, version->patch);
     if (ZEPT_Init(ZEPT_INIT_VIDEO | ZEPT_INIT_AUDIO | ZEPT_INIT_TIMER | ZEPT_INIT_JOYSTICK |
                   ZEPT_INIT_CDROM) < 0) {
-        std::printf("ZEPT_Init failed: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("ZEPT_Init: ") + ZEPT_GetError());
     }
     std::printf("Subsystems brought up:\n");
     print_subsystems();

@@ -1,6 +1,7 @@
 // Threads that hand work to each other through a mutex and a condition variable, and a
 // timer that fires a few times from the timer thread.
 #include <cstdio>
+#include <string>
 
 #include "ZEPT.h"
 #include "tour.h"
@@ -58,8 +59,7 @@ bool hand_work_over()
     Mailbox box{ZEPT_CreateMutex(), ZEPT_CreateCond(), 0, 0};
     ZEPT_Thread *worker = ZEPT_CreateThread(squarer, &box);
     if (box.mutex == nullptr || box.changed == nullptr || worker == nullptr) {
-        std::printf("  could not start the worker: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("starting the worker: ") + ZEPT_GetError());
     }
     std::printf(
         "Threads: a worker squares numbers handed over through a mutex and a condition variable\n");
@@ -83,7 +83,8 @@ bool hand_work_over()
                 handled);
     ZEPT_DestroyCond(box.changed);
     ZEPT_DestroyMutex(box.mutex);
-    return handled == 4;
+    return handled == 4 ||
+           fail("the worker handled " + std::to_string(handled) + " requests, not 4");
 }
 
 bool run_a_timer()
@@ -92,8 +93,7 @@ bool run_a_timer()
     uint32_t start = ZEPT_GetTicks();
     ZEPT_TimerID timer = ZEPT_AddTimer(100, tick, &ticker);
     if (ticker.mutex == nullptr || ticker.fired == nullptr || timer == nullptr) {
-        std::printf("  could not start the timer: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("starting the timer: ") + ZEPT_GetError());
     }
     std::printf("Timer: every 100 ms, three times\n");
     ZEPT_mutexP(ticker.mutex);

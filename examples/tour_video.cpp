@@ -2,10 +2,11 @@
 // events, and a YUV frame shown through the software overlay and saved as a PNG.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ZEPT.h"
-#include "events/ZEPT_appevents_c.h"
+#include "events/ZEPT_appevents_c.h" // the display driver's reports of window changes
 #include "png_writer.h"
 #include "tour.h"
 
@@ -34,6 +35,26 @@ void draw_frame(ZEPT_YUVOverlay *overlay)
     }
 }
 
+// The application-state bits by name.
+std::string app_state_names(uint8_t state)
+{
+    struct Named {
+        uint8_t bit;
+        const char *name;
+    };
+    constexpr Named bits[] = {{ZEPT_APP_MOUSE_FOCUS, "mouse focus"},
+                              {ZEPT_APP_INPUT_FOCUS, "input focus"},
+                              {ZEPT_APP_ACTIVE, "active"}};
+    std::string names;
+    for (const Named &named : bits) {
+        if ((state & named.bit) != 0) {
+            names += names.empty() ? "" : ", ";
+            names += named.name;
+        }
+    }
+    return names.empty() ? "none" : names;
+}
+
 void print_events()
 {
     ZEPT_Event event;
@@ -42,8 +63,8 @@ void print_events()
             std::printf("  event: resize to %dx%d\n", static_cast<int>(event.resize.w),
                         static_cast<int>(event.resize.h));
         } else if (event.type == ZEPT_EVT_ACTIVE) {
-            std::printf("  event: %s state 0x%02x\n", event.active.gain ? "gained" : "lost",
-                        event.active.state);
+            std::printf("  event: %s %s\n", event.active.gain ? "gained" : "lost",
+                        app_state_names(event.active.state).c_str());
         }
     }
 }
@@ -54,45 +75,50 @@ bool tour_video()
 {
     ZEPT_Surface *screen = ZEPT_GetVideoSurface();
     if (screen == nullptr) {
-        std::printf("No video surface: %s\n", ZEPT_GetError());
-        return false;
+        return fail(std::string("no video surface: ") + ZEPT_GetError());
     }
     std::printf("Video: %dx%d at %d bits\n", static_cast<int>(screen->width),
                 static_cast<int>(screen->height), screen->format->bits_per_pixel);
     ZEPT_WM_SetCaption("ZEPT tour", "tour");
     ZEPT_WMInfo info;
     ZEPT_VERSION(&info.version);
-    std::printf("  window titled \"ZEPT tour\"; window-manager information: %d\n",
-                ZEPT_GetWMInfo(&info));
+    const bool answered = ZEPT_GetWMInfo(&info) == 1;
+    std::printf(
+        "  window titled \"ZEPT tour\"; window-manager information for version %d.%d.%d: %s\n",
+        info.version.major, info.version.minor, info.version.patch,
+        answered ? "answered" : ZEPT_GetError());
     const int shown = ZEPT_ShowCursor(ZEPT_DISABLE);
     std::printf("  pointer hidden (was shown: %d, now: %d)\n", shown, ZEPT_ShowCursor(ZEPT_QUERY));
     ZEPT_ShowCursor(ZEPT_ENABLE);
     std::printf("  pointer shown again (now: %d)\n", ZEPT_ShowCursor(ZEPT_QUERY));
 
     // The display driver would report these from the window; the tour plays its part.
-    std::printf("  application state 0x%02x; the window is resized and loses the keyboard focus\n",
-                ZEPT_GetAppState());
+    std::printf("  application state: %s; the window is resized and loses the input focus\n",
+                app_state_names(ZEPT_GetAppState()).c_str());
     ZEPT_PrivateResize(640, 400);
     ZEPT_PrivateAppActive(0, ZEPT_APP_INPUT_FOCUS);
     print_events();
-    std::printf("  application state now 0x%02x\n", ZEPT_GetAppState());
+    std::printf("  application state now: %s\n", app_state_names(ZEPT_GetAppState()).c_str());
     ZEPT_PrivateAppActive(1, ZEPT_APP_INPUT_FOCUS);
     print_events();
 
     ZEPT_YUVOverlay *overlay = ZEPT_CreateYUVOverlay(160, 120, ZEPT_IYUV_OVERLAY, screen);
     if (overlay == nullptr || ZEPT_LockYUVOverlay(overlay) < 0) {
-        std::printf("No overlay: %s\n", ZEPT_GetError());
+        const std::string why = std::string("no YUV overlay: ") + ZEPT_GetError();
         ZEPT_FreeYUVOverlay(overlay);
-        return false;
+        return fail(why);
     }
     draw_frame(overlay);
     ZEPT_UnlockYUVOverlay(overlay);
     const bool shown_frame = ZEPT_DisplayYUVOverlay(overlay, nullptr) == 0;
     ZEPT_FreeYUVOverlay(overlay);
-    if (!shown_frame || !write_png_surface("tour_video.png", *screen)) {
-        std::printf("The YUV frame could not be shown or saved: %s\n", ZEPT_GetError());
+    if (!shown_frame) {
+        return fail(std::string("the YUV frame could not be shown: ") + ZEPT_GetError());
+    }
+    const std::string path = output_path("tour_video.png");
+    if (!write_png_surface(path, *screen)) {
         return false;
     }
-    std::printf("  a 160x120 IYUV frame, scaled onto the screen: tour_video.png\n");
+    print_written(path, "a 160x120 IYUV frame, scaled onto the screen");
     return true;
 }

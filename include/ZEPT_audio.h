@@ -50,7 +50,16 @@ typedef struct ZEPT_AudioCVT {
 /* Fills cvt with the plan from one format, channel count and rate to another: 1 if a
  * conversion is needed, 0 if not. A request that would need more than 9 filters (or never
  * ends: a source of 0 channels, a rate of 0) is refused with -1 and a message, and leaves
- * an empty plan. */
+ * an empty plan.
+ * What the plan does not do, and does not report either:
+ * - Rates change only by doubling and halving (rates compared in hundreds per second): the
+ *   part of a ratio that is not a power of two gets no filter, so 44100 to 48000 Hz plans
+ *   nothing and 11025 to 48000 Hz stops at 44100 Hz.
+ * - Channel counts only double or halve: a count that cannot be reached so (2 to 3, 1 to 6)
+ *   stays where the doubling or halving stops.
+ * - A sample width other than 8 or 16 bits gets no width filter.
+ * ZEPT_RateSLOW is never planned: a caller who needs another ratio sets rate_step and
+ * places the filter in the plan itself. */
 int ZEPT_BuildAudioCVT(ZEPT_AudioCVT *cvt, uint16_t src_format, uint8_t src_channels, int src_rate,
                        uint16_t dst_format, uint8_t dst_channels, int dst_rate);
 /* Runs the plan over buf: 0, or -1 with a message when buf is null, when len *

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "ZEPT_drivers.h"
-#include "ZEPT_memory.h"
 #include "audio/ZEPT_sysaudio.h"
+#include "core/ZEPT_memory_c.h"
 
 namespace {
 constexpr std::array<const char *, 2> audio_drivers = {"ahi", "dummy"};

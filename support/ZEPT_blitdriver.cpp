@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ZEPT_error.h"
-#include "ZEPT_memory.h"
+#include "core/ZEPT_memory_c.h"
 
 namespace {
 

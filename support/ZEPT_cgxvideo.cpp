@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ZEPT_blitdriver.h"
-#include "ZEPT_memory.h"
 #include "core/ZEPT_error_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "video/cybergfx/ZEPT_cgxvideo.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ZEPT_keyboard.h"
+#include "core/ZEPT_cores_c.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ZEPT_memory.h"
+#include "core/ZEPT_memory_c.h"
 
 #include <atomic>
 #include <cstdlib>

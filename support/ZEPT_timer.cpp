@@ -1,9 +1,9 @@
 // The timer core: a list of timers whose callbacks the timer thread runs when they are due.
 #include <cstdlib>
 
-#include "ZEPT_memory.h"
 #include "ZEPT_mutex.h"
 #include "core/ZEPT_error_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "timer/ZEPT_timer_c.h"
 
 struct ZEPT_TimerRecord {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "ZEPT_drivers.h"
-#include "ZEPT_memory.h"
 #include "ZEPT_window.h"
+#include "core/ZEPT_memory_c.h"
 #include "events/ZEPT_appevents_c.h"
 #include "video/ZEPT_sysvideo.h"
 #include "video/cybergfx/ZEPT_cgxvideo.h"

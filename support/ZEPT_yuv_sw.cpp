@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ZEPT_memory.h"
 #include "core/ZEPT_error_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "video/ZEPT_sysvideo.h"
 
 struct ZEPT_YUVOverlayData {

@@ -21,9 +21,11 @@ void amiga_FailNextCreateNewProc(void);
 // Makes graphics.library unavailable (or available again).
 void amiga_SetGraphicsAvailable(bool available);
 
-// Keeps kprintf output in memory instead of writing it to standard error.
+// Keeps kprintf output in memory instead of writing it to the debug sink.
 void amiga_CaptureDebug(bool capture);
 // The captured output so far, which is then forgotten.
 std::string amiga_TakeDebugOutput(void);
+// Closes the debug sink; the next line that is not captured reads ZEPT_AMIGA_DEBUG again.
+void amiga_ChooseDebugSinkAgain(void);
 
 #endif

@@ -1,7 +1,7 @@
 // The application-state bits and the events their changes become.
 #include "ZEPT_active.h"
 
-#include "ZEPT_keyboard.h"
+#include "core/ZEPT_cores_c.h"
 #include "core/ZEPT_events_c.h"
 #include "events/ZEPT_appevents_c.h"
 

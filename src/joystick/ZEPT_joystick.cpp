@@ -1,8 +1,8 @@
 // The joystick front end: start and stop, the device count and names, the table of opened
 // joysticks with their state, and the events that driver reports become.
-#include "ZEPT_memory.h"
 #include "core/ZEPT_error_c.h"
 #include "core/ZEPT_events_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "joystick/ZEPT_joystick_c.h"
 #include "joystick/ZEPT_sysjoystick.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "ZEPT_memory.h"
 #include "core/ZEPT_error_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "ZEPT_memory.h"
 #include "ZEPT_timer.h"
 #include "amiga/exec.h"
 #include "core/ZEPT_error_c.h"
+#include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 
 // A task waiting for a unit of a counting semaphore; lives on its stack.

@@ -22,13 +22,10 @@ struct ZEPT_Thread {
     uint32_t threadid;
     Process *handle; // the process that runs the thread; null when creation failed
     int status;      // func's result
-    // 0 running, thread_ended, thread_given_up, or the address of a task that waits
-    // and is not `waiter`; the record is freed by whoever sees the other side's mark.
+    // The thread core's waiting protocol, which alone gives it meaning; 0 at creation.
     std::atomic<std::uintptr_t> state;
     ZEPT_ThreadArgs args; // lives as long as the record
 };
-constexpr std::uintptr_t thread_ended = 1;
-constexpr std::uintptr_t thread_given_up = 2;
 
 // The public kind is exactly the platform's signal semaphore. The counting kind, made only
 // for condition variables, uses it as a lock over a count of units and a queue of waiters.

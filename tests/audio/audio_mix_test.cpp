@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
 #include "audio/ZEPT_sysaudio.h"
 #include "audio_forms.h"
 #include "audio_reference.h"
+#include "core/ZEPT_memory_c.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ZEPT.h"
-#include "ZEPT_keyboard.h"
+#include "core/ZEPT_cores_c.h"
 #include "core/ZEPT_events_c.h"
 #include "events/ZEPT_appevents_c.h"
 #include "video/ZEPT_sysvideo.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
 #include "ZEPT_virtualjoystick.h"
+#include "core/ZEPT_memory_c.h"
 #include "joystick/ZEPT_joystick_c.h"
 
 namespace {

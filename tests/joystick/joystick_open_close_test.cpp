@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
+#include "core/ZEPT_memory_c.h"
 #include "fakes/fake_joystick.h"
 #include "joystick/ZEPT_joystick_c.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
 #include "amiga/testing.h"
+#include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 #include "thread/watchdog.h"
 

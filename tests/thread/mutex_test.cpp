@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
+#include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 #include "thread/watchdog.h"
 

@@ -11,8 +11,9 @@
 #include <thread>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
+#include "ZEPT_thread_wait.h"
 #include "amiga/testing.h"
+#include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 #include "thread/watchdog.h"
 

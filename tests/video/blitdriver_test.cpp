@@ -7,8 +7,8 @@
 
 #include "ZEPT_blitdriver.h"
 #include "ZEPT_error.h"
-#include "ZEPT_memory.h"
 #include "blit_reference.h"
+#include "core/ZEPT_memory_c.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ZEPT.h"
-#include "ZEPT_memory.h"
+#include "core/ZEPT_memory_c.h"
 #include "video/cybergfx/ZEPT_cgxvideo.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The one allocation function of the library, so that tests can make an allocation fail.
-#ifndef ZEPT_MEMORY_H
-#define ZEPT_MEMORY_H
+#ifndef ZEPT_MEMORY_C_H
+#define ZEPT_MEMORY_C_H
 
 #include <cstddef>
 
