@@ -6,6 +6,9 @@
 
 #include "amiga/types.h"
 
+struct Task;
+struct SignalSemaphore;
+
 // Sees every Delay (argument: the ticks), WaitTOF, OpenLibrary (the version asked for),
 // SetWindowTitles, SetPointer, ClearPointer (the window) and CreateNewProc (the process or 0).
 // Null removes the hook.
@@ -25,5 +28,18 @@ void amiga_SetGraphicsAvailable(bool available);
 void amiga_CaptureDebug(bool capture);
 // The captured output so far, which is then forgotten.
 std::string amiga_TakeDebugOutput(void);
+
+// What tests may know of exec's tasks and semaphores, read under exec's lock.
+// How many tasks are queued for the semaphore.
+int amiga_SemaphoreWaiters(SignalSemaphore *semaphore);
+// The signals the task sleeps for in Wait; 0 while it is not asleep there.
+ULONG amiga_SignalsSleptFor(Task *task);
+// How often tasks fell asleep (in Wait or queued for a semaphore) and how often a signal or a
+// semaphore hand-over woke one, since the program started.
+struct AmigaSleepCount {
+    unsigned long sleeps;
+    unsigned long wakes;
+};
+AmigaSleepCount amiga_SleepCount(void);
 
 #endif

@@ -242,8 +242,7 @@ TEST(Threads, WaitingReturnsForAThreadThatEndedBeforeTheCall)
 // The waiter's task is inside Wait with no notice pending.
 bool blocked_in_wait(Task *task)
 {
-    ULONG waiting = task->tc_SigWait.load();
-    return waiting != 0 && (task->tc_SigRecvd.load() & waiting) == 0;
+    return amiga_SignalsSleptFor(task) != 0;
 }
 
 TEST(Threads, WaitingDoesNotReturnForAnotherThreadOfTheSameWaiter)
