@@ -106,9 +106,9 @@ void give_back(Process *record)
     record->pr_Task.tc_Node = Node{0, nullptr};
     std::lock_guard guard(pool_lock);
     std::free(record->pr_Arguments);
-    std::free(record->pr_Name);
+    std::free(record->pr_NameCopy);
     record->pr_Arguments = nullptr;
-    record->pr_Name = nullptr;
+    record->pr_NameCopy = nullptr;
     record->pr_PoolNext = free_records;
     free_records = record;
 }
@@ -158,8 +158,7 @@ Process *new_process_record()
     record->pr_CIS = 0;
     record->pr_COS = 0;
     record->pr_StackSize = 0;
-    record->pr_CloseInput = FALSE;
-    record->pr_CloseOutput = FALSE;
+    record->pr_Flags = 0;
     return record;
 }
 
