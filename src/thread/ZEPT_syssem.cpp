@@ -58,8 +58,6 @@ bool attempt(ZEPT_Semaphore *sem)
     return false;
 }
 
-} // namespace
-
 // Waits until a unit has been taken or handed over.
 void counting_obtain(ZEPT_Semaphore *sem)
 {
@@ -103,6 +101,27 @@ void counting_release(ZEPT_Semaphore *sem)
     }
     ReleaseSemaphore(&sem->sem);
 }
+
+// What ZEPT_SemWait and ZEPT_SemPost do with a semaphore that is not null.
+void semaphore_obtain(ZEPT_Semaphore *sem)
+{
+    if (sem->counting) {
+        counting_obtain(sem);
+    } else {
+        ObtainSemaphore(&sem->sem);
+    }
+}
+
+void semaphore_release(ZEPT_Semaphore *sem)
+{
+    if (sem->counting) {
+        counting_release(sem);
+    } else {
+        ReleaseSemaphore(&sem->sem);
+    }
+}
+
+} // namespace
 
 extern "C" ZEPT_Semaphore *ZEPT_CreateSemaphore(uint32_t)
 {
