@@ -212,21 +212,20 @@ Count zept_round_trips()
     ZeptTable table;
     ZEPT_Thread *partner = ZEPT_CreateThread(zept_partner, &table);
     ZEPT_mutexP(table.mutex);
-    for (int i = 0; i < 10; ++i) { // until both sides are in their steady turns
+    auto round_trip = [&] {
         table.turn = 1;
         ZEPT_CondSignal(table.changed);
         while (table.turn != 0) {
             ZEPT_CondWait(table.changed, table.mutex);
         }
+    };
+    for (int i = 0; i < 10; ++i) { // until both sides are in their steady turns
+        round_trip();
     }
     const AmigaSleepCount before = amiga_SleepCount();
     const double switches = voluntary_switches();
     for (int i = 0; i < round_trips; ++i) {
-        table.turn = 1;
-        ZEPT_CondSignal(table.changed);
-        while (table.turn != 0) {
-            ZEPT_CondWait(table.changed, table.mutex);
-        }
+        round_trip();
     }
     const double switched = voluntary_switches() - switches;
     const AmigaSleepCount after = amiga_SleepCount();
