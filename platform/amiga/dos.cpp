@@ -58,9 +58,8 @@ Process *CreateNewProc(const TagItem *tags)
     CONST_STRPTR arguments = nullptr;
     BPTR input = Input();
     BPTR output = Output();
-    ULONG stack_size = 4096;
-    BOOL close_input = TRUE;
-    BOOL close_output = TRUE;
+    LONG stack_size = 4096;
+    LONG flags = PRF_CLOSEINPUT | PRF_CLOSEOUTPUT;
     for (const TagItem *tag = tags; tag != nullptr && tag->ti_Tag != TAG_DONE; ++tag) {
         switch (tag->ti_Tag) {
         case NP_Entry:
@@ -73,13 +72,13 @@ Process *CreateNewProc(const TagItem *tags)
             output = tag->ti_Data;
             break;
         case NP_CloseInput:
-            close_input = tag->ti_Data != 0;
+            flags = tag->ti_Data != 0 ? flags | PRF_CLOSEINPUT : flags & ~PRF_CLOSEINPUT;
             break;
         case NP_CloseOutput:
-            close_output = tag->ti_Data != 0;
+            flags = tag->ti_Data != 0 ? flags | PRF_CLOSEOUTPUT : flags & ~PRF_CLOSEOUTPUT;
             break;
         case NP_StackSize:
-            stack_size = static_cast<ULONG>(tag->ti_Data);
+            stack_size = static_cast<LONG>(tag->ti_Data);
             break;
         case NP_Name:
             name = reinterpret_cast<CONST_STRPTR>(tag->ti_Data);
@@ -99,21 +98,21 @@ Process *CreateNewProc(const TagItem *tags)
     }
     if (process != nullptr) {
         process->pr_Task.tc_Node.ln_Type = NT_PROCESS;
-        process->pr_Name = copy_text(name);
-        process->pr_Task.tc_Node.ln_Name = process->pr_Name;
+        process->pr_NameCopy = copy_text(name);
+        process->pr_Task.tc_Node.ln_Name = process->pr_NameCopy;
         process->pr_Arguments = copy_text(arguments); // the creator's buffer may go away
         process->pr_CIS = input;
         process->pr_COS = output;
         process->pr_StackSize = stack_size;
-        process->pr_CloseInput = close_input;
-        process->pr_CloseOutput = close_output;
+        process->pr_Flags = flags;
 
         auto *start = static_cast<Start *>(std::malloc(sizeof(Start)));
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        pthread_attr_setstacksize(&attributes,
-                                  std::max<std::size_t>(stack_size, host_stack_minimum));
+        pthread_attr_setstacksize(
+            &attributes,
+            std::max<std::size_t>(static_cast<std::size_t>(stack_size), host_stack_minimum));
         pthread_t thread;
         if (start != nullptr) {
             *start = Start{process, entry->Func};

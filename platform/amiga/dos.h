@@ -22,17 +22,20 @@ struct EmulLibEntry {
     void (*Func)(void);
 };
 
+// Bits of pr_Flags: the streams that dos closes when the process ends.
+constexpr LONG PRF_CLOSEINPUT = 1 << 3;
+constexpr LONG PRF_CLOSEOUTPUT = 1 << 4;
+
 struct Process {
     Task pr_Task;
-    BPTR pr_CIS; // input stream
-    BPTR pr_COS; // output stream
+    LONG pr_StackSize; // as requested; the host thread may get more
+    BPTR pr_CIS;       // input stream
+    BPTR pr_COS;       // output stream
+    LONG pr_Flags;
+    STRPTR pr_Arguments; // the process's own copy
     // stand-in
-    ULONG pr_StackSize; // as requested; the host thread may get more
-    BOOL pr_CloseInput;
-    BOOL pr_CloseOutput;
-    char *pr_Arguments;   // the process's own copy
-    char *pr_Name;        // the process's own copy
-    Process *pr_PoolNext; // the stand-in's free list
+    char *pr_NameCopy;    // behind pr_Task.tc_Node.ln_Name
+    Process *pr_PoolNext; // the free list of records
 };
 
 // Creates and starts a process as the tags say: NP_Entry must be an EmulLibEntry with

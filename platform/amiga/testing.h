@@ -6,6 +6,9 @@
 
 #include "amiga/types.h"
 
+struct Task;
+struct SignalSemaphore;
+
 // Sees every Delay (argument: the ticks), WaitTOF, OpenLibrary (the version asked for),
 // SetWindowTitles, SetPointer, ClearPointer (the window) and CreateNewProc (the process or 0).
 // Null removes the hook.
@@ -27,5 +30,18 @@ void amiga_CaptureDebug(bool capture);
 std::string amiga_TakeDebugOutput(void);
 // Closes the debug sink; the next line that is not captured reads ZEPT_AMIGA_DEBUG again.
 void amiga_ChooseDebugSinkAgain(void);
+
+// What tests may know of exec's tasks and semaphores, read under exec's lock.
+// How many tasks are queued for the semaphore.
+int amiga_SemaphoreWaiters(SignalSemaphore *semaphore);
+// The signals the task sleeps for in Wait; 0 while it is not asleep there.
+ULONG amiga_SignalsSleptFor(Task *task);
+// How often tasks fell asleep (in Wait or queued for a semaphore) and how often a signal or a
+// semaphore hand-over woke one, since the program started.
+struct AmigaSleepCount {
+    unsigned long sleeps;
+    unsigned long wakes;
+};
+AmigaSleepCount amiga_SleepCount(void);
 
 #endif

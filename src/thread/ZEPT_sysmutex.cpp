@@ -57,7 +57,7 @@ extern "C" int ZEPT_mutexP(ZEPT_Mutex *mutex)
     if (mutex->owner.load(std::memory_order_relaxed) == self) {
         ++mutex->recursive;
     } else {
-        semaphore_obtain(mutex->sem);
+        ObtainSemaphore(&mutex->sem->sem); // a semaphore of the public kind: ZEPT_SemWait
         mutex->owner.store(self, std::memory_order_relaxed);
         mutex->recursive = 0;
     }
@@ -77,7 +77,7 @@ extern "C" int ZEPT_mutexV(ZEPT_Mutex *mutex)
         --mutex->recursive;
     } else {
         mutex->owner.store(0, std::memory_order_relaxed); // cleared before the release
-        semaphore_release(mutex->sem);
+        ReleaseSemaphore(&mutex->sem->sem);               // ZEPT_SemPost
     }
     return 0;
 }

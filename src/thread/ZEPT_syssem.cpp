@@ -1,5 +1,6 @@
 // Semaphores on the platform's signal semaphores: to wait is to obtain, to post is to
 // release one level. Condition variables also get a counting kind, whose posts are kept.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -57,8 +58,6 @@ bool attempt(ZEPT_Semaphore *sem)
     return false;
 }
 
-} // namespace
-
 // Waits until a unit has been taken or handed over.
 void counting_obtain(ZEPT_Semaphore *sem)
 {
@@ -102,6 +101,27 @@ void counting_release(ZEPT_Semaphore *sem)
     }
     ReleaseSemaphore(&sem->sem);
 }
+
+// What ZEPT_SemWait and ZEPT_SemPost do with a semaphore that is not null.
+void semaphore_obtain(ZEPT_Semaphore *sem)
+{
+    if (sem->counting) {
+        counting_obtain(sem);
+    } else {
+        ObtainSemaphore(&sem->sem);
+    }
+}
+
+void semaphore_release(ZEPT_Semaphore *sem)
+{
+    if (sem->counting) {
+        counting_release(sem);
+    } else {
+        ReleaseSemaphore(&sem->sem);
+    }
+}
+
+} // namespace
 
 extern "C" ZEPT_Semaphore *ZEPT_CreateSemaphore(uint32_t)
 {
@@ -170,8 +190,9 @@ extern "C" uint32_t ZEPT_SemValue(ZEPT_Semaphore *sem)
     if (sem->counting) {
         return static_cast<uint32_t>(sem->units.load(std::memory_order_relaxed));
     }
-    return static_cast<uint32_t>(
-        static_cast<int32_t>(sem->sem.ss_NestCount.load(std::memory_order_relaxed)));
+    // A snapshot without a lock: an atomic read, since the holder may change it meanwhile.
+    WORD nest = std::atomic_ref<WORD>(sem->sem.ss_NestCount).load(std::memory_order_relaxed);
+    return static_cast<uint32_t>(static_cast<int32_t>(nest));
 }
 
 extern "C" int ZEPT_SemPost(ZEPT_Semaphore *sem)

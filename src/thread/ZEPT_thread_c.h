@@ -79,28 +79,4 @@ inline uint32_t thread_id()
     return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(FindTask(nullptr)));
 }
 
-// The counting kind's wait and post.
-void counting_obtain(ZEPT_Semaphore *sem);
-void counting_release(ZEPT_Semaphore *sem);
-
-// What ZEPT_SemWait and ZEPT_SemPost do with a semaphore that is not null; inline, so that
-// a mutex reaches the platform's uncontended path without a call.
-inline void semaphore_obtain(ZEPT_Semaphore *sem)
-{
-    if (sem->counting) {
-        counting_obtain(sem);
-    } else {
-        ObtainSemaphore(&sem->sem);
-    }
-}
-
-inline void semaphore_release(ZEPT_Semaphore *sem)
-{
-    if (sem->counting) {
-        counting_release(sem);
-    } else {
-        ReleaseSemaphore(&sem->sem);
-    }
-}
-
 #endif

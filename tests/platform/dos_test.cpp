@@ -19,6 +19,7 @@ struct Seen {
     std::string name;
     std::string arguments;
     ULONG stack_size;
+    LONG flags;
     BPTR input;
     BPTR output;
     UBYTE type;
@@ -29,9 +30,11 @@ Task *creator;
 void observe()
 {
     auto *self = reinterpret_cast<Process *>(FindTask(nullptr));
-    seen.name = self->pr_Name != nullptr ? self->pr_Name : "";
+    CONST_STRPTR name = self->pr_Task.tc_Node.ln_Name;
+    seen.name = name != nullptr ? name : "";
     seen.arguments = GetArgStr() != nullptr ? GetArgStr() : "";
-    seen.stack_size = self->pr_StackSize;
+    seen.stack_size = static_cast<ULONG>(self->pr_StackSize);
+    seen.flags = self->pr_Flags;
     seen.input = Input();
     seen.output = Output();
     seen.type = self->pr_Task.tc_Node.ln_Type;
@@ -75,6 +78,7 @@ TEST_F(Processes, StartThroughTheEntryRecordWithTheirTags)
     EXPECT_EQ(seen.name, "ZEPT subtask");
     EXPECT_EQ(seen.arguments, "-12345");
     EXPECT_EQ(seen.stack_size, 20000u);
+    EXPECT_EQ(seen.flags & (PRF_CLOSEINPUT | PRF_CLOSEOUTPUT), 0);
     EXPECT_EQ(seen.input, 66u);
     EXPECT_EQ(seen.output, 77u);
     EXPECT_EQ(seen.type, NT_PROCESS);
@@ -88,6 +92,18 @@ TEST_F(Processes, InheritTheCreatorsStreamsWhenNoneAreGiven)
     EXPECT_EQ(seen.input, Input());
     EXPECT_EQ(seen.output, Output());
     EXPECT_NE(Input(), Output());
+    EXPECT_EQ(seen.arguments, "");
+}
+
+TEST_F(Processes, WithoutStreamTagsTheyTakeTheCreatorsStreamsAndCloseThem)
+{
+    const TagItem tags[] = {{NP_Entry, reinterpret_cast<IPTR>(&observe_entry)}, {TAG_DONE, 0}};
+    ASSERT_NE(CreateNewProc(tags), nullptr);
+    wait_for_process();
+    EXPECT_EQ(seen.input, Input());
+    EXPECT_EQ(seen.output, Output());
+    EXPECT_EQ(seen.flags & (PRF_CLOSEINPUT | PRF_CLOSEOUTPUT), PRF_CLOSEINPUT | PRF_CLOSEOUTPUT);
+    EXPECT_EQ(seen.name, "");
     EXPECT_EQ(seen.arguments, "");
 }
 

@@ -1,17 +1,32 @@
 // The stand-in's tasks, signals and signal semaphores.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <latch>
 #include <random>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "amiga/exec.h"
+#include "amiga/testing.h"
 #include "thread/watchdog.h"
 
 namespace {
+
+// The fields the library may touch have the platform's plain types, in the platform's order,
+// so that code using them compiles against the platform's own declarations.
+static_assert(std::is_same_v<decltype(Task::tc_SigWait), ULONG>);
+static_assert(std::is_same_v<decltype(Task::tc_SigRecvd), ULONG>);
+static_assert(std::is_same_v<decltype(SignalSemaphore::ss_NestCount), WORD>);
+static_assert(std::is_same_v<decltype(SignalSemaphore::ss_Owner), Task *>);
+static_assert(std::is_same_v<decltype(SignalSemaphore::ss_QueueCount), WORD>);
+static_assert(offsetof(SignalSemaphore, ss_Link) < offsetof(SignalSemaphore, ss_NestCount));
+static_assert(offsetof(SignalSemaphore, ss_NestCount) < offsetof(SignalSemaphore, ss_Owner));
+static_assert(offsetof(SignalSemaphore, ss_Owner) < offsetof(SignalSemaphore, ss_QueueCount));
 
 std::uintptr_t address(const void *pointer)
 {
@@ -99,6 +114,32 @@ TEST(Signals, NoSignalIsLostBetweenTwoTasksTakingTurns)
     EXPECT_EQ(SetSignal(0, 0), 0u);
 }
 
+// A wait met at once does not sleep; one that has to wait sleeps once and is woken once.
+TEST(Signals, EverySleepInWaitIsCountedWithItsWakeUp)
+{
+    Watchdog watchdog("counted sleeps");
+    SetSignal(0, 0xFFFFFFFF);
+    Task *self = FindTask(nullptr);
+    AmigaSleepCount before = amiga_SleepCount();
+    Signal(self, SIGBREAKF_CTRL_E);
+    EXPECT_EQ(Wait(SIGBREAKF_CTRL_E), SIGBREAKF_CTRL_E);
+    EXPECT_EQ(amiga_SleepCount().sleeps, before.sleeps);
+    EXPECT_EQ(amiga_SleepCount().wakes, before.wakes);
+    EXPECT_EQ(amiga_SignalsSleptFor(self), 0u);
+    std::thread signaller([self] {
+        while (amiga_SignalsSleptFor(self) != (SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F)) {
+            std::this_thread::yield();
+        }
+        Signal(self, SIGBREAKF_CTRL_D); // not waited for: wakes nobody
+        Signal(self, SIGBREAKF_CTRL_F);
+    });
+    EXPECT_EQ(Wait(SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F), SIGBREAKF_CTRL_F);
+    signaller.join();
+    EXPECT_EQ(amiga_SleepCount().sleeps, before.sleeps + 1);
+    EXPECT_EQ(amiga_SleepCount().wakes, before.wakes + 1);
+    EXPECT_EQ(SetSignal(0, 0xFFFFFFFF), SIGBREAKF_CTRL_D);
+}
+
 struct Semaphore {
     SignalSemaphore platform;
     Semaphore()
@@ -106,20 +147,18 @@ struct Semaphore {
         std::memset(static_cast<void *>(&platform), 0, sizeof platform);
         InitSemaphore(&platform);
     }
+    // Read while no other task changes the semaphore.
     WORD nest() const
     {
-        return platform.ss_NestCount.load();
+        return platform.ss_NestCount;
     }
     Task *owner() const
     {
-        return platform.ss_Owner.load();
+        return platform.ss_Owner;
     }
     int queued()
     {
-        pthread_mutex_lock(&platform.ss_Lock);
-        int waiting = platform.ss_QueueCount + 1;
-        pthread_mutex_unlock(&platform.ss_Lock);
-        return waiting;
+        return amiga_SemaphoreWaiters(&platform);
     }
     // Whether another task could obtain it now (and then gives it back).
     bool free_for_another()
@@ -234,6 +273,32 @@ TEST(SignalSemaphores, WaitersAreServedFirstComeFirstServed)
         waiter.join();
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A queued task sleeps once; the release that hands the semaphore over wakes it once.
+TEST(SignalSemaphores, AWaiterSleepsOnceAndIsWokenByTheHandOver)
+{
+    Watchdog watchdog("counted hand-over");
+    Semaphore semaphore;
+    ObtainSemaphore(&semaphore.platform);
+    AmigaSleepCount before = amiga_SleepCount();
+    std::atomic<Task *> waiter_task{nullptr};
+    std::thread waiter([&] {
+        waiter_task = FindTask(nullptr);
+        ObtainSemaphore(&semaphore.platform);
+        ReleaseSemaphore(&semaphore.platform);
+    });
+    while (semaphore.queued() != 1) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(amiga_SleepCount().sleeps, before.sleeps + 1);
+    EXPECT_EQ(amiga_SignalsSleptFor(waiter_task), 0u); // asleep, but not in Wait
+    ReleaseSemaphore(&semaphore.platform);
+    waiter.join();
+    EXPECT_EQ(amiga_SleepCount().sleeps, before.sleeps + 1);
+    EXPECT_EQ(amiga_SleepCount().wakes, before.wakes + 1);
+    EXPECT_EQ(semaphore.queued(), 0);
+    EXPECT_EQ(semaphore.owner(), nullptr);
 }
 
 TEST(SignalSemaphores, ManyTasksExcludeEachOtherUnderLoad)

@@ -172,7 +172,7 @@ TEST_F(Conds, ATimedOutWaitEatsAWakeUpCountedMeanwhile)
     }
     ZEPT_mutexP(cond->lock); // the waiter will find the lock taken after its last try
     gate.count_down();
-    while (cond->lock->sem->sem.ss_QueueCount.load() < 0) {
+    while (amiga_SemaphoreWaiters(&cond->lock->sem->sem) == 0) {
         std::this_thread::yield();
     }
     ++cond->signals; // a signal counted between the waiter's last try and its lock

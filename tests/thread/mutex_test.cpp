@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ZEPT.h"
+#include "amiga/testing.h"
 #include "core/ZEPT_memory_c.h"
 #include "thread/ZEPT_thread_c.h"
 #include "thread/watchdog.h"
@@ -40,7 +41,7 @@ TEST_F(Mutexes, NestedLocksObtainTheSemaphoreOnceAndHandOverAtTheEnd)
         got_it = true;
         ZEPT_mutexV(mutex);
     });
-    while (mutex->sem->sem.ss_QueueCount.load() < 0) { // until the other thread waits
+    while (amiga_SemaphoreWaiters(&mutex->sem->sem) == 0) { // until the other thread waits
         std::this_thread::yield();
     }
     for (int i = 0; i < 3; ++i) {

@@ -116,7 +116,7 @@ TEST_F(Semaphores, AWaitWithTimeoutZeroWaitsForTheHolder)
             result = ZEPT_SemWaitTimeout(sem, 0);
             ZEPT_SemPost(sem);
         });
-        while (sem->sem.ss_QueueCount.load() < 0) { // until the waiter is queued
+        while (amiga_SemaphoreWaiters(&sem->sem) == 0) { // until the waiter is queued
             std::this_thread::yield();
         }
         EXPECT_EQ(result, -5);

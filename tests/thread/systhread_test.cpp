@@ -111,11 +111,11 @@ int look_at_self(void *data)
 {
     auto *seen = static_cast<Seen *>(data);
     auto *self = reinterpret_cast<Process *>(FindTask(nullptr));
-    seen->name = self->pr_Name;
+    seen->name = self->pr_Task.tc_Node.ln_Name;
     seen->arguments = GetArgStr();
-    seen->stack_size = self->pr_StackSize;
-    seen->close_input = self->pr_CloseInput;
-    seen->close_output = self->pr_CloseOutput;
+    seen->stack_size = static_cast<ULONG>(self->pr_StackSize);
+    seen->close_input = (self->pr_Flags & PRF_CLOSEINPUT) != 0 ? TRUE : FALSE;
+    seen->close_output = (self->pr_Flags & PRF_CLOSEOUTPUT) != 0 ? TRUE : FALSE;
     seen->input = Input();
     seen->output = Output();
     seen->id = ZEPT_ThreadID();
@@ -243,8 +243,7 @@ TEST(Threads, WaitingReturnsForAThreadThatEndedBeforeTheCall)
 // The waiter's task is inside Wait with no notice pending.
 bool blocked_in_wait(Task *task)
 {
-    ULONG waiting = task->tc_SigWait.load();
-    return waiting != 0 && (task->tc_SigRecvd.load() & waiting) == 0;
+    return amiga_SignalsSleptFor(task) != 0;
 }
 
 TEST(Threads, WaitingDoesNotReturnForAnotherThreadOfTheSameWaiter)
