@@ -101,12 +101,15 @@ typedef enum ZEPT_eventaction {
 #define ZEPT_STATE_ON 1
 
 /* Adds (copies in), peeks at or takes up to count events of the types in mask.
- * Returns the number of events added or handed out, -1 on failure. */
+ * Returns the number of events added or handed out, -1 with a message on failure: a null
+ * events with a count above 0 (allowed when peeking, to count), a negative count, a full
+ * queue, or an event to add whose type is ZEPT_NUMEVENTS or above (nothing is added). */
 int ZEPT_PeepEvents(ZEPT_Event *events, int count, ZEPT_eventaction action, uint32_t mask);
 /* Takes the oldest event into *event; 1 when there was one, 0 when the queue is empty.
  * With a null event it only tells whether an event is waiting. */
 int ZEPT_PollEvent(ZEPT_Event *event);
-/* Appends a copy of the event; 0, or -1 when the queue is full. */
+/* Appends a copy of the event; 0, or -1 with a message when event is null, its type is
+ * ZEPT_NUMEVENTS or above, or the queue is full. */
 int ZEPT_PushEvent(const ZEPT_Event *event);
 
 typedef int (*ZEPT_EventFilter)(const ZEPT_Event *event);

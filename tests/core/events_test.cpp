@@ -1,7 +1,9 @@
 // The event record's layout, the queue, and the one posting rule.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
+#include <string>
 
 #include "ZEPT.h"
 #include "core/ZEPT_events_c.h"
@@ -115,6 +117,33 @@ TEST_F(Events, BadRequestsAreRefused)
     ZEPT_Event out;
     EXPECT_EQ(ZEPT_PeepEvents(&out, 1, static_cast<ZEPT_eventaction>(7), ZEPT_ALLEVENTS), -1);
     EXPECT_STREQ(ZEPT_GetError(), "Unknown event action 7");
+}
+
+TEST_F(Events, TypesFromThirtyTwoOnAreRefusedAtThePush)
+{
+    for (int type : {32, 33, 128, 255}) {
+        ZEPT_Event event = event_of(static_cast<uint8_t>(type));
+        ZEPT_ClearError();
+        EXPECT_EQ(ZEPT_PushEvent(&event), -1) << type;
+        EXPECT_EQ(ZEPT_GetError(), "Unknown event type " + std::to_string(type));
+        // One such event in a batch refuses the whole batch.
+        ZEPT_Event batch[] = {event_of(ZEPT_EVT_QUIT), event};
+        EXPECT_EQ(ZEPT_PeepEvents(batch, 2, ZEPT_ADD_EVENTS, 0), -1);
+        EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
+    }
+    ZEPT_Event last = event_of(ZEPT_NUMEVENTS - 1);
+    EXPECT_EQ(ZEPT_PushEvent(&last), 0);
+    ZEPT_Event out;
+    EXPECT_EQ(ZEPT_PollEvent(&out), 1);
+    EXPECT_EQ(out.type, ZEPT_NUMEVENTS - 1);
+}
+
+TEST_F(Events, PushingNoEventIsRefused)
+{
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_PushEvent(nullptr), -1);
+    EXPECT_STREQ(ZEPT_GetError(), "Passed a NULL event");
+    EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
 }
 
 TEST_F(Events, StateQueryAndSetAndDropOfQueuedEvents)
