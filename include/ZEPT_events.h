@@ -117,8 +117,9 @@ typedef int (*ZEPT_EventFilter)(const ZEPT_Event *event);
 void ZEPT_SetEventFilter(ZEPT_EventFilter filter);
 ZEPT_EventFilter ZEPT_GetEventFilter(void);
 
-/* ZEPT_STATE_QUERY answers the type's state; any other value sets it and answers the old one.
- * Turning a type off drops its queued events. */
+/* ZEPT_STATE_QUERY answers the type's state; any other value sets it and answers the old one:
+ * ZEPT_STATE_ON turns the type on, every other value turns it off (and is answered later as
+ * ZEPT_STATE_OFF). Turning a type off drops its queued events. */
 uint8_t ZEPT_EventState(uint8_t type, int state);
 
 #include "ZEPT_end.h"

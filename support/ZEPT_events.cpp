@@ -138,8 +138,11 @@ extern "C" uint8_t ZEPT_EventState(uint8_t type, int state)
     if (state == ZEPT_STATE_QUERY) {
         return old;
     }
-    ZEPT_ProcessEvents[type] = static_cast<uint8_t>(state);
-    if (state != ZEPT_STATE_ON && type < 32) {
+    // Only ZEPT_STATE_ON turns a type on, as the posters read the table; every other state
+    // is stored as ZEPT_STATE_OFF, so that none can read back as on (257 would, as a byte).
+    const bool on = state == ZEPT_STATE_ON;
+    ZEPT_ProcessEvents[type] = on ? ZEPT_STATE_ON : ZEPT_STATE_OFF;
+    if (!on && type < ZEPT_NUMEVENTS) {
         std::lock_guard guard(queue.lock);
         for (int i = 0; i < queue.size;) {
             if (queue.at(i).type == type) {

@@ -156,6 +156,23 @@ TEST_F(Events, StateQueryAndSetAndDropOfQueuedEvents)
     EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
 }
 
+// Only ZEPT_STATE_ON turns a type on; every other state, also one whose low byte is 1,
+// turns it off, is stored as ZEPT_STATE_OFF and drops the queued events of the type.
+TEST_F(Events, EveryStateButOnTurnsTheTypeOff)
+{
+    for (int state : {ZEPT_STATE_OFF, 2, 255, 256, 257, -255, -2, INT_MAX, INT_MIN}) {
+        ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_ON);
+        ZEPT_Event event = event_of(ZEPT_EVT_QUIT);
+        ASSERT_EQ(ZEPT_PushEvent(&event), 0);
+        EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, state), ZEPT_STATE_ON) << state;
+        EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_QUERY), ZEPT_STATE_OFF) << state;
+        EXPECT_EQ(ZEPT_PollEvent(nullptr), 0) << state;
+        EXPECT_EQ(ZEPT_PostEvent(ZEPT_EVT_QUIT, [](ZEPT_Event &) {}), 0) << state;
+    }
+    EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_ON), ZEPT_STATE_OFF);
+    EXPECT_EQ(ZEPT_PostEvent(ZEPT_EVT_QUIT, [](ZEPT_Event &) {}), 1);
+}
+
 int refuse_all(const ZEPT_Event *)
 {
     return 0;
