@@ -49,8 +49,8 @@ typedef struct ZEPT_JoyBallEvent {
     uint8_t type; /* ZEPT_EVT_JOYBALL */
     uint8_t which;
     uint8_t ball;
-    int16_t xrel; /* dx, bytes 4 and 5 */
-    int16_t yrel; /* dy, bytes 6 and 7 */
+    int16_t dx; /* bytes 4 and 5 */
+    int16_t dy; /* bytes 6 and 7 */
 } ZEPT_JoyBallEvent;
 
 typedef struct ZEPT_JoyHatEvent {

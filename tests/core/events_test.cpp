@@ -15,8 +15,8 @@ static_assert(offsetof(ZEPT_Event, type) == 0);
 static_assert(offsetof(ZEPT_ActiveEvent, gain) == 1 && offsetof(ZEPT_ActiveEvent, state) == 2);
 static_assert(offsetof(ZEPT_JoyAxisEvent, which) == 1 && offsetof(ZEPT_JoyAxisEvent, axis) == 2 &&
               offsetof(ZEPT_JoyAxisEvent, value) == 4);
-static_assert(offsetof(ZEPT_JoyBallEvent, ball) == 2 && offsetof(ZEPT_JoyBallEvent, xrel) == 4 &&
-              offsetof(ZEPT_JoyBallEvent, yrel) == 6);
+static_assert(offsetof(ZEPT_JoyBallEvent, ball) == 2 && offsetof(ZEPT_JoyBallEvent, dx) == 4 &&
+              offsetof(ZEPT_JoyBallEvent, dy) == 6);
 static_assert(offsetof(ZEPT_JoyHatEvent, hat) == 2 && offsetof(ZEPT_JoyHatEvent, value) == 3);
 static_assert(offsetof(ZEPT_JoyButtonEvent, button) == 2 &&
               offsetof(ZEPT_JoyButtonEvent, state) == 3);

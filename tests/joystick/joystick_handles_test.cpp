@@ -249,7 +249,7 @@ std::vector<Seen> seen(const std::vector<ZEPT_Event> &events)
             result.push_back({e.type, e.jaxis.which, e.jaxis.axis, e.jaxis.value, 0});
             break;
         case ZEPT_EVT_JOYBALL:
-            result.push_back({e.type, e.jball.which, e.jball.ball, e.jball.xrel, e.jball.yrel});
+            result.push_back({e.type, e.jball.which, e.jball.ball, e.jball.dx, e.jball.dy});
             break;
         case ZEPT_EVT_JOYHAT:
             result.push_back({e.type, e.jhat.which, e.jhat.hat, e.jhat.value, 0});
