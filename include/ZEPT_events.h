@@ -113,7 +113,9 @@ int ZEPT_PollEvent(ZEPT_Event *event);
 int ZEPT_PushEvent(const ZEPT_Event *event);
 
 typedef int (*ZEPT_EventFilter)(const ZEPT_Event *event);
-/* A filter that returns 0 keeps an event out of the queue; null accepts everything. */
+/* A filter that returns 0 keeps an event out of the queue; null accepts everything. The
+ * filter runs on the posting thread, within the library's own calls (a joystick update,
+ * for one), and may call the library, also to close the joystick whose event it sees. */
 void ZEPT_SetEventFilter(ZEPT_EventFilter filter);
 ZEPT_EventFilter ZEPT_GetEventFilter(void);
 
