@@ -1,9 +1,9 @@
 # The front door: `make test` and `make demo` set up what they need, build and run.
 
-TEST_PACKAGES := cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user
+TEST_PACKAGES := cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user clang libclang-rt-14-dev
 DEMO_PACKAGES := cmake ninja-build g++ libpng-dev pkg-config
 BENCH_PACKAGES := cmake ninja-build g++ libbenchmark-dev libpixman-1-dev libswresample-dev libavutil-dev pkg-config
-TEST_CONFIGURATIONS := host asan ppc tsan
+TEST_CONFIGURATIONS := host asan ppc tsan fuzz
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
