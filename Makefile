@@ -1,14 +1,12 @@
 # The front door: `make test` and `make demo` set up what they need, build and run.
 
 TEST_PACKAGES := cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user clang \
-                 clang-format libpng-dev pkg-config binutils sox espeak-ng
+                 clang-format libpng-dev pkg-config binutils sox espeak-ng \
+                 libclang-rt-14-dev
 DEMO_PACKAGES := cmake ninja-build g++ libpng-dev pkg-config
 BENCH_PACKAGES := cmake ninja-build g++ libbenchmark-dev libpixman-1-dev libswresample-dev libavutil-dev \
                   pkg-config g++-powerpc-linux-gnu qemu-user binutils
-# A configuration that CMakePresets.json adds later (fuzz) runs as soon as it is there.
-OPTIONAL_CONFIGURATIONS := fuzz
-TEST_CONFIGURATIONS := host asan ppc tsan clang \
-  $(foreach c,$(OPTIONAL_CONFIGURATIONS),$(if $(shell grep -q '"name": "$(c)"' CMakePresets.json && echo y),$(c)))
+TEST_CONFIGURATIONS := host asan ppc tsan clang fuzz
 # The sources clang-format checks, with the root .clang-format.
 FORMATTED := $(shell find include src support platform tests examples bench tools fuzz \
                \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)

@@ -64,7 +64,7 @@ void print_event(const ZEPT_Event &event)
         break;
     case ZEPT_EVT_JOYBALL:
         std::printf("    joystick %d ball %d moved by (%d, %d)\n", event.jball.which,
-                    event.jball.ball, event.jball.xrel, event.jball.yrel);
+                    event.jball.ball, event.jball.dx, event.jball.dy);
         break;
     case ZEPT_EVT_JOYHAT:
         std::printf("    joystick %d hat %d %s\n", event.jhat.which, event.jhat.hat,

@@ -49,8 +49,8 @@ typedef struct ZEPT_JoyBallEvent {
     uint8_t type; /* ZEPT_EVT_JOYBALL */
     uint8_t which;
     uint8_t ball;
-    int16_t xrel; /* dx, bytes 4 and 5 */
-    int16_t yrel; /* dy, bytes 6 and 7 */
+    int16_t dx; /* bytes 4 and 5 */
+    int16_t dy; /* bytes 6 and 7 */
 } ZEPT_JoyBallEvent;
 
 typedef struct ZEPT_JoyHatEvent {
@@ -101,21 +101,27 @@ typedef enum ZEPT_eventaction {
 #define ZEPT_STATE_ON 1
 
 /* Adds (copies in), peeks at or takes up to count events of the types in mask.
- * Returns the number of events added or handed out, -1 on failure. */
+ * Returns the number of events added or handed out, -1 with a message on failure: a null
+ * events with a count above 0 (allowed when peeking, to count), a negative count, a full
+ * queue, or an event to add whose type is ZEPT_NUMEVENTS or above (nothing is added). */
 int ZEPT_PeepEvents(ZEPT_Event *events, int count, ZEPT_eventaction action, uint32_t mask);
 /* Takes the oldest event into *event; 1 when there was one, 0 when the queue is empty.
  * With a null event it only tells whether an event is waiting. */
 int ZEPT_PollEvent(ZEPT_Event *event);
-/* Appends a copy of the event; 0, or -1 when the queue is full. */
+/* Appends a copy of the event; 0, or -1 with a message when event is null, its type is
+ * ZEPT_NUMEVENTS or above, or the queue is full. */
 int ZEPT_PushEvent(const ZEPT_Event *event);
 
 typedef int (*ZEPT_EventFilter)(const ZEPT_Event *event);
-/* A filter that returns 0 keeps an event out of the queue; null accepts everything. */
+/* A filter that returns 0 keeps an event out of the queue; null accepts everything. The
+ * filter runs on the posting thread, within the library's own calls (a joystick update,
+ * for one), and may call the library, also to close the joystick whose event it sees. */
 void ZEPT_SetEventFilter(ZEPT_EventFilter filter);
 ZEPT_EventFilter ZEPT_GetEventFilter(void);
 
-/* ZEPT_STATE_QUERY answers the type's state; any other value sets it and answers the old one.
- * Turning a type off drops its queued events. */
+/* ZEPT_STATE_QUERY answers the type's state; any other value sets it and answers the old one:
+ * ZEPT_STATE_ON turns the type on, every other value turns it off (and is answered later as
+ * ZEPT_STATE_OFF). Turning a type off drops its queued events. */
 uint8_t ZEPT_EventState(uint8_t type, int state);
 
 #include "ZEPT_end.h"

@@ -5,6 +5,9 @@
 
 #include "ZEPT_begin.h"
 
+/* A joystick handed to the operations below is null, which each refuses with
+ * "Joystick hasn't been opened yet", or a record that ZEPT_JoystickOpen returned and that
+ * is not closed yet: any other address is taken for an open record unchecked. */
 typedef struct ZEPT_Joystick ZEPT_Joystick;
 
 /* The number of joystick devices; 0 while the joystick subsystem is down. */
@@ -36,10 +39,12 @@ uint8_t ZEPT_JoystickGetButton(ZEPT_Joystick *joystick, int button);
 /* Gives back one open; the last close of a device closes it and frees the record. */
 void ZEPT_JoystickClose(ZEPT_Joystick *joystick);
 
-/* Has the driver report the changes of every open joystick, as state and events. */
+/* Has the driver report the changes of every open joystick, as state and events. The
+ * event filter may close any joystick meanwhile, also the one whose report it sees. */
 void ZEPT_JoystickUpdate(void);
 /* ZEPT_STATE_QUERY answers ZEPT_STATE_ON when any joystick event type is posted; any other
- * value becomes the state of all five joystick event types and is returned. */
+ * value is set as the state of all five joystick event types (ZEPT_STATE_ON turns them on,
+ * every other value off) and is returned. */
 int ZEPT_JoystickEventState(int state);
 
 #include "ZEPT_end.h"

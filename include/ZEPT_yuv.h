@@ -38,13 +38,16 @@ typedef struct ZEPT_YUVOverlay {
 } ZEPT_YUVOverlay;
 
 /* An overlay of width x height pixels in format, to be shown on display (the video surface).
- * Null with a message on failure. */
+ * Null with a message on failure, also when no video mode is set.
+ * An overlay lives until ZEPT_FreeYUVOverlay, also past the video mode it was made for:
+ * once that is gone, display refuses it, while lock, unlock and free still work. */
 ZEPT_YUVOverlay *ZEPT_CreateYUVOverlay(int32_t width, int32_t height, uint32_t format,
                                        ZEPT_Surface *display);
-/* Hands out the planes in pixels and pitches: 0, or -1 with a message. */
+/* Hands out the planes in pixels and pitches: 0, or -1 with a message (a null overlay too). */
 int ZEPT_LockYUVOverlay(ZEPT_YUVOverlay *overlay);
 void ZEPT_UnlockYUVOverlay(ZEPT_YUVOverlay *overlay);
-/* Shows the overlay scaled into dstrect (null: the whole display): 0, or -1 with a message. */
+/* Shows the overlay scaled into dstrect (null: the whole display): 0, or -1 with a message
+ * (a null overlay, or its display is gone). */
 int ZEPT_DisplayYUVOverlay(ZEPT_YUVOverlay *overlay, ZEPT_Rect *dstrect);
 /* Ignores null. */
 void ZEPT_FreeYUVOverlay(ZEPT_YUVOverlay *overlay);

@@ -37,7 +37,7 @@ std::recursive_mutex event_thread_lock;
 
 bool selected(const ZEPT_Event &event, uint32_t mask)
 {
-    return event.type < 32 && (mask & ZEPT_EVENTMASK(event.type)) != 0;
+    return event.type < ZEPT_NUMEVENTS && (mask & ZEPT_EVENTMASK(event.type)) != 0;
 }
 
 // Every type is processed until the application says otherwise.
@@ -59,6 +59,15 @@ extern "C" int ZEPT_PeepEvents(ZEPT_Event *events, int count, ZEPT_eventaction a
     if (count < 0 || (events == nullptr && count > 0 && action != ZEPT_PEEK_EVENTS)) {
         ZEPT_SetError("Invalid event buffer");
         return -1;
+    }
+    if (action == ZEPT_ADD_EVENTS) {
+        // Types from ZEPT_NUMEVENTS on would never be handed out: no mask selects them.
+        for (int i = 0; i < count; ++i) {
+            if (events[i].type >= ZEPT_NUMEVENTS) {
+                ZEPT_SetError("Unknown event type %d", static_cast<int>(events[i].type));
+                return -1;
+            }
+        }
     }
     std::lock_guard guard(queue.lock);
     if (action == ZEPT_ADD_EVENTS) {
@@ -105,6 +114,10 @@ extern "C" int ZEPT_PollEvent(ZEPT_Event *event)
 
 extern "C" int ZEPT_PushEvent(const ZEPT_Event *event)
 {
+    if (event == nullptr) {
+        ZEPT_SetError("Passed a NULL event");
+        return -1;
+    }
     ZEPT_Event copy = *event;
     return ZEPT_PeepEvents(&copy, 1, ZEPT_ADD_EVENTS, 0) == 1 ? 0 : -1;
 }
@@ -125,8 +138,11 @@ extern "C" uint8_t ZEPT_EventState(uint8_t type, int state)
     if (state == ZEPT_STATE_QUERY) {
         return old;
     }
-    ZEPT_ProcessEvents[type] = static_cast<uint8_t>(state);
-    if (state != ZEPT_STATE_ON && type < 32) {
+    // Only ZEPT_STATE_ON turns a type on, as the posters read the table; every other state
+    // is stored as ZEPT_STATE_OFF, so that none can read back as on (257 would, as a byte).
+    const bool on = state == ZEPT_STATE_ON;
+    ZEPT_ProcessEvents[type] = on ? ZEPT_STATE_ON : ZEPT_STATE_OFF;
+    if (!on && type < ZEPT_NUMEVENTS) {
         std::lock_guard guard(queue.lock);
         for (int i = 0; i < queue.size;) {
             if (queue.at(i).type == type) {

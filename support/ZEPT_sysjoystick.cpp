@@ -57,6 +57,16 @@ void play(ZEPT_Joystick *joystick, const ZEPT_VirtualReport &report)
     }
 }
 
+// The updates in progress, innermost first. The reports are posted through the application's
+// filter, which may close the joystick being updated (and open its device again); the close
+// marks the update, which then stops touching the record.
+struct Update {
+    const ZEPT_Joystick *joystick;
+    bool closed;
+    Update *outer;
+};
+Update *updating = nullptr;
+
 } // namespace
 
 extern "C" void ZEPT_SetVirtualJoysticks(const ZEPT_VirtualJoystick *configured, int count)
@@ -97,10 +107,16 @@ extern "C" void ZEPT_SYS_JoystickUpdate(ZEPT_Joystick *joystick)
     const ZEPT_VirtualJoystick &device = devices[joystick->index];
     uintptr_t poll = as_number(joystick->driver_data);
     uintptr_t report = as_number(joystick->driver_word);
+    Update update{joystick, false, updating};
+    updating = &update;
     for (; device.script != nullptr && report < static_cast<uintptr_t>(device.script_length) &&
-           device.script[report].poll <= poll;
+           device.script[report].poll <= poll && !update.closed;
          ++report) {
         play(joystick, device.script[report]);
+    }
+    updating = update.outer;
+    if (update.closed) {
+        return;
     }
     joystick->driver_word = as_field(report);
     joystick->driver_data = as_field(poll + 1);
@@ -108,6 +124,11 @@ extern "C" void ZEPT_SYS_JoystickUpdate(ZEPT_Joystick *joystick)
 
 extern "C" void ZEPT_SYS_JoystickClose(ZEPT_Joystick *joystick)
 {
+    for (Update *update = updating; update != nullptr; update = update->outer) {
+        if (update->joystick == joystick) {
+            update->closed = true;
+        }
+    }
     joystick->driver_word = nullptr;
     joystick->driver_data = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ZEPT_drivers.h"
+#include "ZEPT_videocore.h"
 #include "ZEPT_window.h"
 #include "core/ZEPT_memory_c.h"
 #include "events/ZEPT_appevents_c.h"
@@ -26,6 +27,9 @@ Mode requested_mode = {320, 240, 32, 0};
 WMCursor *cursor = nullptr;
 bool cursor_shown = true;
 
+// Devices closed so far; what the software overlay checks its display against.
+uint32_t devices_gone = 0;
+
 void close_device(ZEPT_VideoDevice *device)
 {
     if (device->FreeWMCursor != nullptr && cursor != nullptr) {
@@ -36,6 +40,7 @@ void close_device(ZEPT_VideoDevice *device)
         (device->screen->flags & ZEPT_SURFACE_OPENGL) != 0) {
         device->GL_Quit(device);
     }
+    ++devices_gone;
     CGX_VideoQuit(device);
     std::free(device);
 }
@@ -52,6 +57,11 @@ ZEPT_VideoDevice *video_up()
 } // namespace
 
 ZEPT_VideoDevice *current_video = nullptr;
+
+extern "C" uint32_t ZEPT_VideoDevicesGone(void)
+{
+    return devices_gone;
+}
 
 extern "C" int ZEPT_RequestVideoMode(int32_t width, int32_t height, int bits_per_pixel,
                                      uint32_t flags)

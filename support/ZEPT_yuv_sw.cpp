@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ZEPT_videocore.h"
 #include "core/ZEPT_error_c.h"
 #include "core/ZEPT_memory_c.h"
 #include "video/ZEPT_sysvideo.h"
 
 struct ZEPT_YUVOverlayData {
     ZEPT_Surface *display;
+    uint32_t devices_gone; // when the overlay was made
     int32_t pitches[3];
     uint8_t *planes[3]; // Y, then the chroma planes in the format's order
 };
@@ -67,6 +69,11 @@ void unlock_sw(ZEPT_VideoDevice *, ZEPT_YUVOverlay *overlay)
 int display_sw(ZEPT_VideoDevice *, ZEPT_YUVOverlay *overlay, ZEPT_Rect *dstrect)
 {
     const ZEPT_YUVOverlayData &data = *overlay->hwdata;
+    // The display went with its device, also when a new one took its address.
+    if (data.devices_gone != ZEPT_VideoDevicesGone()) {
+        ZEPT_SetError("The overlay's display is gone");
+        return -1;
+    }
     ZEPT_Surface &display = *data.display;
     const ZEPT_Rect rect =
         dstrect != nullptr ? *dstrect : ZEPT_Rect{0, 0, display.width, display.height};
@@ -139,6 +146,7 @@ extern "C" ZEPT_YUVOverlay *ZEPT_CreateYUV_SW(ZEPT_VideoDevice *, int32_t width,
     std::memset(planes, 16, luma_bytes);
     std::memset(planes + luma_bytes, 128, 2 * chroma_bytes);
     *data = ZEPT_YUVOverlayData{display,
+                                ZEPT_VideoDevicesGone(),
                                 {width, chroma_w, chroma_w},
                                 {planes, planes + luma_bytes, planes + luma_bytes + chroma_bytes}};
     *overlay = ZEPT_YUVOverlay{format, width, height, 3, nullptr, nullptr, &sw_hooks, data};

@@ -102,22 +102,39 @@ bool ValidJoystick(const ZEPT_Joystick *joystick)
     return true;
 }
 
-// Whether `number` names one of `count` controls; otherwise the message names the kind.
-bool ValidControl(int number, int32_t count, const char *kinds)
+enum class Kind { axes, hats, balls, buttons };
+
+// Whether `number` names one of `count` controls of the kind; otherwise the kind's message,
+// each a whole format of its own.
+bool ValidControl(int number, int32_t count, Kind kind)
 {
     if (number >= 0 && number < count) {
         return true;
     }
-    ZEPT_SetError("Joystick only has %d %s", static_cast<int>(count), kinds);
+    const int has = static_cast<int>(count);
+    switch (kind) {
+    case Kind::axes:
+        ZEPT_SetError("Joystick only has %d axes", has);
+        break;
+    case Kind::hats:
+        ZEPT_SetError("Joystick only has %d hats", has);
+        break;
+    case Kind::balls:
+        ZEPT_SetError("Joystick only has %d balls", has);
+        break;
+    case Kind::buttons:
+        ZEPT_SetError("Joystick only has %d buttons", has);
+        break;
+    }
     return false;
 }
 
 // The state of one axis, hat or button, or 0 with a message.
 template <typename T>
 T GetState(const ZEPT_Joystick *joystick, int number, int32_t ZEPT_Joystick::*count,
-           T *ZEPT_Joystick::*states, const char *kinds)
+           T *ZEPT_Joystick::*states, Kind kind)
 {
-    if (!ValidJoystick(joystick) || !ValidControl(number, joystick->*count, kinds)) {
+    if (!ValidJoystick(joystick) || !ValidControl(number, joystick->*count, kind)) {
         return 0;
     }
     return (joystick->*states)[number];
@@ -234,23 +251,23 @@ extern "C" int ZEPT_JoystickNumButtons(ZEPT_Joystick *joystick)
 
 extern "C" int16_t ZEPT_JoystickGetAxis(ZEPT_Joystick *joystick, int axis)
 {
-    return GetState(joystick, axis, &ZEPT_Joystick::numaxes, &ZEPT_Joystick::axes, "axes");
+    return GetState(joystick, axis, &ZEPT_Joystick::numaxes, &ZEPT_Joystick::axes, Kind::axes);
 }
 
 extern "C" uint8_t ZEPT_JoystickGetHat(ZEPT_Joystick *joystick, int hat)
 {
-    return GetState(joystick, hat, &ZEPT_Joystick::numhats, &ZEPT_Joystick::hats, "hats");
+    return GetState(joystick, hat, &ZEPT_Joystick::numhats, &ZEPT_Joystick::hats, Kind::hats);
 }
 
 extern "C" uint8_t ZEPT_JoystickGetButton(ZEPT_Joystick *joystick, int button)
 {
     return GetState(joystick, button, &ZEPT_Joystick::numbuttons, &ZEPT_Joystick::buttons,
-                    "buttons");
+                    Kind::buttons);
 }
 
 extern "C" int ZEPT_JoystickGetBall(ZEPT_Joystick *joystick, int ball, int32_t *dx, int32_t *dy)
 {
-    if (!ValidJoystick(joystick) || !ValidControl(ball, joystick->numballs, "balls")) {
+    if (!ValidJoystick(joystick) || !ValidControl(ball, joystick->numballs, Kind::balls)) {
         return -1;
     }
     auto &sums = joystick->balls[ball];
@@ -307,8 +324,8 @@ extern "C" int ZEPT_PrivateJoystickBall(ZEPT_Joystick *joystick, uint8_t ball, i
     return ZEPT_PostEvent(ZEPT_EVT_JOYBALL, [&](ZEPT_Event &event) {
         event.jball.which = joystick->index;
         event.jball.ball = ball;
-        event.jball.xrel = dx;
-        event.jball.yrel = dy;
+        event.jball.dx = dx;
+        event.jball.dy = dy;
     });
 }
 

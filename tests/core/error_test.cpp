@@ -18,6 +18,18 @@ TEST(Error, FormatsDirectivesAndKeepsALineFeed)
     EXPECT_STREQ(ZEPT_GetError(), "");
 }
 
+TEST(Error, AMessageMayQuoteThePreviousOne)
+{
+    ZEPT_SetError("There are %d joysticks available", 2);
+    ZEPT_SetError("Opening the pad: %s (%d)", ZEPT_GetError(), 7);
+    EXPECT_STREQ(ZEPT_GetError(), "Opening the pad: There are 2 joysticks available (7)");
+    // A quote cut at the bound is still the quote's beginning.
+    std::string long_text(1500, 'x');
+    ZEPT_SetError("%s", long_text.c_str());
+    ZEPT_SetError("y%s", ZEPT_GetError());
+    EXPECT_EQ(std::string(ZEPT_GetError()), "y" + std::string(1022, 'x'));
+}
+
 TEST(Error, OutOfMemoryHasItsMessage)
 {
     ZEPT_Error(ZEPT_OUT_OF_MEMORY);

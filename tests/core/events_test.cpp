@@ -1,7 +1,9 @@
 // The event record's layout, the queue, and the one posting rule.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstddef>
+#include <string>
 
 #include "ZEPT.h"
 #include "core/ZEPT_events_c.h"
@@ -13,8 +15,8 @@ static_assert(offsetof(ZEPT_Event, type) == 0);
 static_assert(offsetof(ZEPT_ActiveEvent, gain) == 1 && offsetof(ZEPT_ActiveEvent, state) == 2);
 static_assert(offsetof(ZEPT_JoyAxisEvent, which) == 1 && offsetof(ZEPT_JoyAxisEvent, axis) == 2 &&
               offsetof(ZEPT_JoyAxisEvent, value) == 4);
-static_assert(offsetof(ZEPT_JoyBallEvent, ball) == 2 && offsetof(ZEPT_JoyBallEvent, xrel) == 4 &&
-              offsetof(ZEPT_JoyBallEvent, yrel) == 6);
+static_assert(offsetof(ZEPT_JoyBallEvent, ball) == 2 && offsetof(ZEPT_JoyBallEvent, dx) == 4 &&
+              offsetof(ZEPT_JoyBallEvent, dy) == 6);
 static_assert(offsetof(ZEPT_JoyHatEvent, hat) == 2 && offsetof(ZEPT_JoyHatEvent, value) == 3);
 static_assert(offsetof(ZEPT_JoyButtonEvent, button) == 2 &&
               offsetof(ZEPT_JoyButtonEvent, state) == 3);
@@ -117,6 +119,33 @@ TEST_F(Events, BadRequestsAreRefused)
     EXPECT_STREQ(ZEPT_GetError(), "Unknown event action 7");
 }
 
+TEST_F(Events, TypesFromThirtyTwoOnAreRefusedAtThePush)
+{
+    for (int type : {32, 33, 128, 255}) {
+        ZEPT_Event event = event_of(static_cast<uint8_t>(type));
+        ZEPT_ClearError();
+        EXPECT_EQ(ZEPT_PushEvent(&event), -1) << type;
+        EXPECT_EQ(ZEPT_GetError(), "Unknown event type " + std::to_string(type));
+        // One such event in a batch refuses the whole batch.
+        ZEPT_Event batch[] = {event_of(ZEPT_EVT_QUIT), event};
+        EXPECT_EQ(ZEPT_PeepEvents(batch, 2, ZEPT_ADD_EVENTS, 0), -1);
+        EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
+    }
+    ZEPT_Event last = event_of(ZEPT_NUMEVENTS - 1);
+    EXPECT_EQ(ZEPT_PushEvent(&last), 0);
+    ZEPT_Event out;
+    EXPECT_EQ(ZEPT_PollEvent(&out), 1);
+    EXPECT_EQ(out.type, ZEPT_NUMEVENTS - 1);
+}
+
+TEST_F(Events, PushingNoEventIsRefused)
+{
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_PushEvent(nullptr), -1);
+    EXPECT_STREQ(ZEPT_GetError(), "Passed a NULL event");
+    EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
+}
+
 TEST_F(Events, StateQueryAndSetAndDropOfQueuedEvents)
 {
     EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_QUERY), ZEPT_STATE_ON);
@@ -125,6 +154,23 @@ TEST_F(Events, StateQueryAndSetAndDropOfQueuedEvents)
     EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_IGNORE), ZEPT_STATE_ON);
     EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_QUERY), ZEPT_STATE_IGNORE);
     EXPECT_EQ(ZEPT_PollEvent(nullptr), 0);
+}
+
+// Only ZEPT_STATE_ON turns a type on; every other state, also one whose low byte is 1,
+// turns it off, is stored as ZEPT_STATE_OFF and drops the queued events of the type.
+TEST_F(Events, EveryStateButOnTurnsTheTypeOff)
+{
+    for (int state : {ZEPT_STATE_OFF, 2, 255, 256, 257, -255, -2, INT_MAX, INT_MIN}) {
+        ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_ON);
+        ZEPT_Event event = event_of(ZEPT_EVT_QUIT);
+        ASSERT_EQ(ZEPT_PushEvent(&event), 0);
+        EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, state), ZEPT_STATE_ON) << state;
+        EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_QUERY), ZEPT_STATE_OFF) << state;
+        EXPECT_EQ(ZEPT_PollEvent(nullptr), 0) << state;
+        EXPECT_EQ(ZEPT_PostEvent(ZEPT_EVT_QUIT, [](ZEPT_Event &) {}), 0) << state;
+    }
+    EXPECT_EQ(ZEPT_EventState(ZEPT_EVT_QUIT, ZEPT_STATE_ON), ZEPT_STATE_OFF);
+    EXPECT_EQ(ZEPT_PostEvent(ZEPT_EVT_QUIT, [](ZEPT_Event &) {}), 1);
 }
 
 int refuse_all(const ZEPT_Event *)

@@ -249,7 +249,7 @@ std::vector<Seen> seen(const std::vector<ZEPT_Event> &events)
             result.push_back({e.type, e.jaxis.which, e.jaxis.axis, e.jaxis.value, 0});
             break;
         case ZEPT_EVT_JOYBALL:
-            result.push_back({e.type, e.jball.which, e.jball.ball, e.jball.xrel, e.jball.yrel});
+            result.push_back({e.type, e.jball.which, e.jball.ball, e.jball.dx, e.jball.dy});
             break;
         case ZEPT_EVT_JOYHAT:
             result.push_back({e.type, e.jhat.which, e.jhat.hat, e.jhat.value, 0});
@@ -326,6 +326,63 @@ TEST_F(JoystickHandles, AFilterThatRejectsKeepsEventsOutButNotState)
     EXPECT_EQ(ZEPT_JoystickGetHat(pad, 0), 3);
     EXPECT_EQ(ZEPT_JoystickGetButton(pad, 3), 1);
     ZEPT_JoystickClose(pad);
+}
+
+// A filter is application code and may close the joystick whose reports it sees, and open
+// the device again: the update stops at once, touches the closed record no more, and the new
+// record plays the device's script from its start.
+ZEPT_Joystick *closed_by_filter = nullptr;
+std::vector<int> types_seen;
+bool reopen_in_filter = false;
+ZEPT_Joystick *reopened = nullptr;
+
+int close_on_first_event(const ZEPT_Event *event)
+{
+    types_seen.push_back(event->type);
+    if (closed_by_filter != nullptr) {
+        ZEPT_JoystickClose(closed_by_filter);
+        closed_by_filter = nullptr;
+        if (reopen_in_filter) {
+            reopened = ZEPT_JoystickOpen(3);
+        }
+    }
+    return 1;
+}
+
+TEST_F(JoystickHandles, AFilterThatClosesTheJoystickStopsItsUpdate)
+{
+    ZEPT_VirtualJoystick devices[4];
+    std::copy(std::begin(four_devices), std::end(four_devices), devices);
+    devices[3].script = stick_script;
+    devices[3].script_length = static_cast<int32_t>(std::size(stick_script));
+    ZEPT_SetVirtualJoysticks(devices, 4);
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "closed and opened again" : "closed");
+        reopen_in_filter = reopen;
+        reopened = nullptr;
+        types_seen.clear();
+        // The pad takes slot 0, so that a new record of the stick lands behind the walk.
+        ZEPT_Joystick *pad = ZEPT_JoystickOpen(0);
+        closed_by_filter = ZEPT_JoystickOpen(3);
+        ZEPT_SetEventFilter(close_on_first_event);
+        ZEPT_JoystickUpdate();
+        // Of the three reports of the first poll only the first was played.
+        EXPECT_EQ(types_seen, std::vector<int>{ZEPT_EVT_JOYAXIS});
+        EXPECT_EQ(ZEPT_JoystickOpened(3), reopen ? 1 : 0);
+        if (reopen) {
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(ZEPT_JoystickGetAxis(reopened, 1), 0);
+            ZEPT_SetEventFilter(nullptr);
+            drain();
+            ZEPT_JoystickUpdate();
+            EXPECT_EQ(seen(drain()), (std::vector<Seen>{{ZEPT_EVT_JOYAXIS, 3, 1, -300, 0},
+                                                        {ZEPT_EVT_JOYBUTTON_DOWN, 3, 0, 1, 0}}));
+            ZEPT_JoystickClose(reopened);
+        }
+        ZEPT_SetEventFilter(nullptr);
+        ZEPT_JoystickClose(pad);
+        drain();
+    }
 }
 
 // A joystick left open at quit is no longer polled; after a new start it still answers its

@@ -156,10 +156,10 @@ TEST_F(JoystickPosting, BallReportsAddUpAndEachEventCarriesItsOwnMotion)
     EXPECT_EQ(record.balls[1].dx, 5);
     EXPECT_EQ(record.balls[1].dy, 4);
     ASSERT_EQ(pushed.size(), 2u);
-    EXPECT_EQ(pushed[0].jball.xrel, 3);
-    EXPECT_EQ(pushed[0].jball.yrel, -1);
-    EXPECT_EQ(pushed[1].jball.xrel, 2);
-    EXPECT_EQ(pushed[1].jball.yrel, 5);
+    EXPECT_EQ(pushed[0].jball.dx, 3);
+    EXPECT_EQ(pushed[0].jball.dy, -1);
+    EXPECT_EQ(pushed[1].jball.dx, 2);
+    EXPECT_EQ(pushed[1].jball.dy, 5);
 }
 
 TEST_F(JoystickPosting, BallSumsStopAtTheEndsOfTheirRange)

@@ -198,6 +198,43 @@ TEST_F(VideoCore, SoftwareOverlayMatchesThePlainModelOnEveryDepth)
     }
 }
 
+// An overlay outlives the display it was made for: once video went down, also when it came
+// up again since, lock and unlock still hand out its planes, display refuses with a message
+// and leaves the new screen alone, and free releases it.
+TEST_F(VideoCore, SoftwareOverlayOutlivesItsDisplay)
+{
+    for (bool up_again : {false, true}) {
+        SCOPED_TRACE(up_again ? "video down and up again" : "video down");
+        ASSERT_EQ(ZEPT_RequestVideoMode(16, 16, 32, 0), 0);
+        ASSERT_EQ(ZEPT_Init(video_only), 0);
+        ZEPT_YUVOverlay *overlay =
+            ZEPT_CreateYUVOverlay(8, 8, ZEPT_IYUV_OVERLAY, ZEPT_GetVideoSurface());
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_EQ(ZEPT_DisplayYUVOverlay(overlay, nullptr), 0);
+        ZEPT_Quit();
+        std::vector<uint8_t> untouched;
+        if (up_again) {
+            ASSERT_EQ(ZEPT_Init(video_only), 0);
+            const ZEPT_Surface *screen = ZEPT_GetVideoSurface();
+            const auto *pixels = static_cast<const uint8_t *>(screen->pixels);
+            untouched.assign(pixels, pixels + screen->pitch * screen->height);
+        }
+        ASSERT_EQ(ZEPT_LockYUVOverlay(overlay), 0);
+        overlay->pixels[0][0] = 235;
+        ZEPT_UnlockYUVOverlay(overlay);
+        ZEPT_ClearError();
+        EXPECT_EQ(ZEPT_DisplayYUVOverlay(overlay, nullptr), -1);
+        EXPECT_STREQ(ZEPT_GetError(), "The overlay's display is gone");
+        if (up_again) {
+            const ZEPT_Surface *screen = ZEPT_GetVideoSurface();
+            const auto *pixels = static_cast<const uint8_t *>(screen->pixels);
+            EXPECT_TRUE(std::equal(untouched.begin(), untouched.end(), pixels));
+        }
+        ZEPT_FreeYUVOverlay(overlay);
+        ZEPT_Quit();
+    }
+}
+
 TEST_F(VideoCore, SoftwareOverlayRefusesWhatItCannotShow)
 {
     ASSERT_EQ(ZEPT_RequestVideoMode(32, 32, 8, 0), 0);
