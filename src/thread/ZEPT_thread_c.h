@@ -22,13 +22,16 @@ struct ZEPT_Thread {
     uint32_t threadid;
     Process *handle; // the process that runs the thread; null when creation failed
     int status;      // func's result
-    // 0 running, thread_ended, thread_given_up, or the address of a task that waits
-    // and is not `waiter`; the record is freed by whoever sees the other side's mark.
+    // 0 running, thread_ended (func has returned; the end notices follow at once), or the
+    // address of a task that waits and is not `waiter`.
     std::atomic<std::uintptr_t> state;
+    // Set by the first of the thread (once its end notices are out) and the task that gives
+    // it up to be done with the record; the second frees it. A waiting task lets the thread
+    // go first.
+    std::atomic<bool> one_side_gone;
     ZEPT_ThreadArgs args; // lives as long as the record
 };
 constexpr std::uintptr_t thread_ended = 1;
-constexpr std::uintptr_t thread_given_up = 2;
 
 // The public kind is exactly the platform's signal semaphore. The counting kind, made only
 // for condition variables, uses it as a lock over a count of units and a queue of waiters.
@@ -69,6 +72,9 @@ extern const EmulLibEntry *const RunThread;
 
 // The thread core: runs args->func in the new thread and returns when it has returned.
 void ZEPT_RunThread(void *args);
+// The thread core, called by the new thread once the end notice is out: from then on the
+// thread touches neither record.
+void ZEPT_LeaveThread(void *args);
 
 // A counting semaphore with no units: a post is kept until a wait takes it.
 ZEPT_Semaphore *ZEPT_CreateCountingSemaphore(void);
