@@ -19,6 +19,10 @@ void free_thread(ZEPT_Thread *thread)
 
 extern "C" ZEPT_Thread *ZEPT_CreateThread(int (*fn)(void *), void *data)
 {
+    if (fn == nullptr) {
+        ZEPT_SetError("Passed a NULL thread function");
+        return nullptr;
+    }
     void *memory = ZEPT_malloc(sizeof(ZEPT_Thread));
     if (memory == nullptr) {
         ZEPT_Error(ZEPT_OUT_OF_MEMORY);

@@ -23,6 +23,13 @@ int return_at_once(void *)
     return 3;
 }
 
+TEST(Threads, ANullFunctionIsRefusedAtTheCall)
+{
+    ZEPT_ClearError();
+    EXPECT_EQ(ZEPT_CreateThread(nullptr, nullptr), nullptr);
+    EXPECT_STREQ(ZEPT_GetError(), "Passed a NULL thread function");
+}
+
 bool notice_pending()
 {
     return (SetSignal(0, 0) & SIGBREAKF_CTRL_F) != 0;
