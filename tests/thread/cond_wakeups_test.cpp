@@ -114,7 +114,11 @@ struct Court {
 TEST(Stress, TwoThreadsHandATurnOverManyTimesOnOneCond)
 {
     Watchdog watchdog("hand-overs on a condition variable", std::chrono::seconds(240));
+#if defined(__powerpc__)
+    const int round_trips = 2000; // every step emulated by qemu
+#else
     const int round_trips = slow ? 20000 : 200000;
+#endif
     Court court;
     ASSERT_NE(court.mutex, nullptr);
     ASSERT_NE(court.turn_changed, nullptr);
