@@ -162,16 +162,16 @@ extern "C" ZEPT_TimerID ZEPT_AddTimer(uint32_t interval, ZEPT_NewTimerCallback c
         return nullptr;
     }
     ZEPT_mutexP(lock);
-    const char *refusal = nullptr;
-    if (threaded.load(std::memory_order_acquire) == 0) {
-        refusal = "You must call ZEPT_Init(ZEPT_INIT_TIMER) first";
-    } else if (last_id == UINTPTR_MAX) {
-        refusal = "No timer identifiers left"; // after 2^32 - 1 timers on a 32-bit machine
-    }
-    if (refusal != nullptr) {
+    bool down = threaded.load(std::memory_order_acquire) == 0;
+    bool exhausted = last_id == UINTPTR_MAX; // after 2^32 - 1 timers on a 32-bit machine
+    if (down || exhausted) {
         ZEPT_mutexV(lock);
         std::free(timer);
-        ZEPT_SetError(refusal);
+        if (down) {
+            ZEPT_SetError("You must call ZEPT_Init(ZEPT_INIT_TIMER) first");
+        } else {
+            ZEPT_SetError("No timer identifiers left");
+        }
         return nullptr;
     }
     Serial id = ++last_id;
