@@ -1,6 +1,5 @@
-// The timer thread and the timer core it serves: start and stop,
-// graphics.library, debug lines, and application timers whose callbacks run
-// from the thread.
+// The timer thread and the timer core it serves: start and stop, graphics.library, debug
+// lines, and application timers whose callbacks run from the thread.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -49,8 +48,7 @@ class TimerThread : public ::testing::Test {
         amiga_CaptureDebug(false);
         amiga_SetGraphicsAvailable(true);
     }
-    // Starts the timer thread, lets it make one pass of the given kind, and stops
-    // it.
+    // Starts the timer thread, lets it make one pass of the given kind, and stops it.
     void run_one_pass(std::atomic<int> &passes)
     {
         int before = passes;
@@ -168,8 +166,7 @@ TEST_F(TimerThread, InitAndQuitWalkTheRoadOfOneRequest)
         std::lock_guard lock(endless.mutex);
         calls_at_removal = endless.calls;
     }
-    ZEPT_AddTimer(10, count_call,
-                  &endless); // left running: ZEPT_Quit takes it down
+    ZEPT_AddTimer(10, count_call, &endless); // left running: ZEPT_Quit takes it down
     ZEPT_Quit();
     EXPECT_EQ(ZEPT_WasInit(ZEPT_INIT_TIMER), 0u);
     EXPECT_GE(endless.calls, calls_at_removal);
@@ -200,9 +197,8 @@ TEST_F(TimerThread, ANullCallbackIsRefusedAtTheCall)
     ZEPT_Quit();
 }
 
-// A timer that ends itself at its first call, and one that then adds a timer
-// from the timer thread, where the memory of the first is likely to serve the
-// new one.
+// A timer that ends itself at its first call, and one that then adds a timer from the timer
+// thread, where the memory of the first is likely to serve the new one.
 struct Succession {
     std::atomic<bool> first_called{false};
     std::atomic<ZEPT_TimerID> successor{nullptr};
@@ -227,8 +223,7 @@ uint32_t add_successor(uint32_t interval, void *param)
     return 0;
 }
 
-// The identifier of a timer that has ended stays stale and never names a later
-// timer.
+// The identifier of a timer that has ended stays stale and never names a later timer.
 TEST_F(TimerThread, AnIdentifierIsNeverReusedSoAStaleOneRemovesNothing)
 {
     Watchdog watchdog("stale identifiers");
@@ -291,9 +286,8 @@ uint32_t keep_going(uint32_t interval, void *)
     return interval;
 }
 
-// Another thread adds and removes timers while the subsystem goes down: each
-// call either completes before the shut-down or is refused, and nothing freed
-// is touched.
+// Another thread adds and removes timers while the subsystem goes down: each call either
+// completes before the shut-down or is refused, and nothing freed is touched.
 TEST_F(TimerThread, AddsAndRemovesRacingWithQuitAreRefusedOrComplete)
 {
     Watchdog watchdog("adds and removes racing with ZEPT_Quit", std::chrono::seconds(240));
@@ -349,8 +343,8 @@ uint32_t quit_from_callback(uint32_t, void *param)
     return 10;
 }
 
-// The timer thread cannot wait for itself: it stops without waiting, and ends
-// once the callback has returned. The subsystem can then be brought up again.
+// The timer thread cannot wait for itself: it stops without waiting, and ends once the callback
+// has returned. The subsystem can then be brought up again.
 TEST_F(TimerThread, ACallbackCanTakeTheTimerDownWithoutWaitingForItself)
 {
     Watchdog watchdog("the timer taken down by a callback");
@@ -386,8 +380,8 @@ uint32_t crash(uint32_t, void *)
     return 0;
 }
 
-// The crash handler runs on the timer thread, which it must not wait for; the
-// process ends of the signal it got.
+// The crash handler runs on the timer thread, which it must not wait for; the process ends of
+// the signal it got.
 TEST_F(TimerThread, ACrashInACallbackEndsTheProcessWithItsSignal)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -396,9 +390,9 @@ TEST_F(TimerThread, ACrashInACallbackEndsTheProcessWithItsSignal)
 #endif
     EXPECT_EXIT(
         {
-            std::signal(SIGSEGV,
-                        SIG_DFL); // the sanitizers' own handler would keep ours out
-            alarm(60);            // a hang ends with another signal
+            // The sanitizers' own handler would keep ours out; a hang ends by another signal.
+            std::signal(SIGSEGV, SIG_DFL);
+            alarm(60);
             if (ZEPT_Init(ZEPT_INIT_TIMER | ZEPT_INIT_VIDEO) == 0 &&
                 ZEPT_AddTimer(10, crash, nullptr) != nullptr) {
                 for (;;) {
