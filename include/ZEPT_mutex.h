@@ -13,6 +13,7 @@
 typedef struct ZEPT_Semaphore ZEPT_Semaphore;
 
 ZEPT_Semaphore *ZEPT_CreateSemaphore(uint32_t initial_value);
+/* REQUIRES: no thread holds or waits for the semaphore. */
 void ZEPT_DestroySemaphore(ZEPT_Semaphore *sem);
 /* Waits for the semaphore: 1, or -1 for null. */
 int ZEPT_SemTryWait(ZEPT_Semaphore *sem);
@@ -30,6 +31,7 @@ uint32_t ZEPT_SemValue(ZEPT_Semaphore *sem);
 typedef struct ZEPT_Mutex ZEPT_Mutex;
 
 ZEPT_Mutex *ZEPT_CreateMutex(void);
+/* REQUIRES: no thread holds or waits for the mutex. */
 void ZEPT_DestroyMutex(ZEPT_Mutex *mutex);
 /* Locks, waiting while another thread owns it: 0, or -1 for null. */
 int ZEPT_mutexP(ZEPT_Mutex *mutex);
@@ -40,6 +42,8 @@ int ZEPT_mutexV(ZEPT_Mutex *mutex);
 typedef struct ZEPT_Cond ZEPT_Cond;
 
 ZEPT_Cond *ZEPT_CreateCond(void);
+/* REQUIRES: no thread waits on the condition variable or signals it. A thread woken by a
+ * signal or broadcast that has returned counts as gone, also while it takes its mutex back. */
 void ZEPT_DestroyCond(ZEPT_Cond *cond);
 /* Wakes one waiting thread and waits for its answer: 0, or -1 for null. */
 int ZEPT_CondSignal(ZEPT_Cond *cond);

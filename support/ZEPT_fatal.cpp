@@ -12,6 +12,9 @@ constexpr int signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
 struct sigaction previous[signal_count];
 bool installed[signal_count];
 
+// ZEPT_Quit never waits for the thread it runs on (from the timer thread, say, after a
+// fault in a timer callback, it stops the timer without waiting for it), so the signal is
+// always raised again and ends the process as it would have without the handler.
 void parachute(int signal_number)
 {
     // Back to the default action first, so that a fault during shut-down ends the process.

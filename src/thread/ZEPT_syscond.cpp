@@ -19,7 +19,10 @@ int refuse_null()
 }
 
 // Posts the missing wake-ups, at most one per counted waiter not yet signalled (all of them
-// or one), then waits for as many answers without holding `lock`.
+// or one), then waits for as many answers without holding `lock`. A waiter answers while it
+// holds `lock` and leaves the condition variable alone once it has let `lock` go, so taking
+// `lock` once more after the answers means that every waiter woken here is out: the caller
+// may destroy the condition variable as soon as this returns.
 int wake(ZEPT_Cond *cond, bool all)
 {
     if (cond == nullptr) {
@@ -36,6 +39,8 @@ int wake(ZEPT_Cond *cond, bool all)
         for (int32_t i = 0; i < wakeups; ++i) {
             ZEPT_SemWait(cond->wait_done);
         }
+        ZEPT_mutexP(cond->lock);
+        ZEPT_mutexV(cond->lock);
     } else {
         ZEPT_mutexV(cond->lock);
     }
@@ -116,7 +121,7 @@ extern "C" int ZEPT_CondWaitTimeout(ZEPT_Cond *cond, ZEPT_Mutex *mutex, uint32_t
         }
     }
     --cond->waiting;
-    ZEPT_mutexV(cond->lock);
+    ZEPT_mutexV(cond->lock); // the last touch of the condition variable
 
     ZEPT_mutexP(mutex);
     return retval;

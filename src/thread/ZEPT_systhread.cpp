@@ -41,6 +41,8 @@ int ZEPT_SYS_CreateThread(ZEPT_Thread *thread, ZEPT_ThreadArgs *args)
 
 void ZEPT_SYS_SetupThread(void) {}
 
+// The watched bits are not cleared before the wait: a notice that came after the caller
+// looked at its thread's end mark would be thrown away, and the wait would never end.
 void ZEPT_SYS_WaitThread(ZEPT_Thread *)
 {
     Wait(SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F);
@@ -62,9 +64,10 @@ int RunTheThread(void)
     auto *args =
         reinterpret_cast<ZEPT_ThreadArgs *>(static_cast<std::intptr_t>(std::atol(GetArgStr())));
     kprintf("Received data: %lx\n", reinterpret_cast<unsigned long>(args));
-    Task *waiter = args->waiter; // the record may be gone once ZEPT_RunThread has returned
+    Task *waiter = args->waiter; // read once, before the thread core runs
     ZEPT_RunThread(args);
     Signal(waiter, SIGBREAKF_CTRL_F);
+    ZEPT_LeaveThread(args); // the records may be gone from here on
     kprintf("Thread with data %lx ended\n", reinterpret_cast<unsigned long>(args));
     return 0;
 }

@@ -24,6 +24,10 @@ struct ZEPT_Thread {
     int status;      // func's result
     // The thread core's waiting protocol, which alone gives it meaning; 0 at creation.
     std::atomic<std::uintptr_t> state;
+    // Set by the first of the thread (once its end notices are out) and the task that gives
+    // it up to be done with the record; the second frees it. A waiting task lets the thread
+    // go first.
+    std::atomic<bool> one_side_gone;
     ZEPT_ThreadArgs args; // lives as long as the record
 };
 
@@ -66,6 +70,9 @@ extern const EmulLibEntry *const RunThread;
 
 // The thread core: runs args->func in the new thread and returns when it has returned.
 void ZEPT_RunThread(void *args);
+// The thread core, called by the new thread once the end notice is out: from then on the
+// thread touches neither record.
+void ZEPT_LeaveThread(void *args);
 
 // A counting semaphore with no units: a post is kept until a wait takes it.
 ZEPT_Semaphore *ZEPT_CreateCountingSemaphore(void);

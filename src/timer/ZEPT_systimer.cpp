@@ -39,11 +39,22 @@ extern "C" void ZEPT_Delay(uint32_t ms)
 // graphics.library) it lets the timer core run the timers that are due.
 namespace {
 std::atomic<int32_t> timer_alive{0}; // a plain flag; atomic only so that the race is defined
-ZEPT_Thread *timer_thread = nullptr;
-Library *GfxBase = nullptr; // opened once by a timer thread and kept
+std::atomic<ZEPT_Thread *> timer_thread{nullptr};
+std::atomic<uint32_t> timer_thread_id{0}; // of the thread inside RunTimer; 0 when none is
+Library *GfxBase = nullptr;               // opened once by a timer thread and kept
+
+// Whether the caller is the timer thread, that is, inside one of the timer callbacks (or a
+// crash handler that interrupted one): it must never wait for itself.
+bool on_timer_thread()
+{
+    uint32_t id = timer_thread_id.load(std::memory_order_acquire);
+    return id != 0 && id == ZEPT_ThreadID();
+}
 
 int RunTimer(void *)
 {
+    uint32_t self = ZEPT_ThreadID();
+    timer_thread_id.store(self, std::memory_order_release);
     kprintf("SYSTimer: Entering RunTimer loop...");
     if (GfxBase == nullptr) {
         GfxBase = OpenLibrary("graphics.library", 37);
@@ -59,16 +70,33 @@ int RunTimer(void *)
         }
     }
     kprintf("SYSTimer: EXITING RunTimer loop...");
+    timer_thread_id.compare_exchange_strong(self, 0, std::memory_order_acq_rel);
     return 0;
+}
+
+// A timer thread stopped from one of its own callbacks ends by itself once the callback has
+// returned; whoever starts or stops the timer next waits for it.
+void wait_for_stopped_thread()
+{
+    if (ZEPT_Thread *thread = timer_thread.load(std::memory_order_acquire); thread != nullptr) {
+        ZEPT_WaitThread(thread, nullptr);
+        timer_thread.store(nullptr, std::memory_order_release);
+    }
 }
 } // namespace
 
 extern "C" int ZEPT_SYS_TimerInit(void)
 {
     kprintf("Creating thread for the timer (NOITIMER)...\n");
+    if (on_timer_thread()) { // started again from the callback that stopped it: it goes on
+        timer_alive.store(1, std::memory_order_relaxed);
+        return ZEPT_SetTimerThreaded(1);
+    }
+    wait_for_stopped_thread();
     timer_alive.store(1, std::memory_order_relaxed);
-    timer_thread = ZEPT_CreateThread(RunTimer, nullptr);
-    if (timer_thread == nullptr) {
+    ZEPT_Thread *thread = ZEPT_CreateThread(RunTimer, nullptr);
+    timer_thread.store(thread, std::memory_order_release);
+    if (thread == nullptr) {
         kprintf("Creazione del thread fallita...\n");
         return -1;
     }
@@ -78,9 +106,8 @@ extern "C" int ZEPT_SYS_TimerInit(void)
 extern "C" void ZEPT_SYS_TimerQuit(void)
 {
     timer_alive.store(0, std::memory_order_relaxed);
-    if (timer_thread != nullptr) {
-        ZEPT_WaitThread(timer_thread, nullptr);
-        timer_thread = nullptr;
+    if (!on_timer_thread()) {
+        wait_for_stopped_thread();
     }
 }
 
