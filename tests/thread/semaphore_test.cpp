@@ -188,4 +188,25 @@ TEST_F(Semaphores, TheCountingKindKeepsPostsUntilTheyAreTaken)
     ZEPT_DestroySemaphore(counting);
 }
 
+// A post that lands after a waiter found no unit, but before it has locked the queue, must
+// not be lost: the waiter looks for a unit again once it holds the lock. Here the test holds
+// the lock while the waiter queues for it, and posts (nesting on the lock) in that window.
+TEST_F(Semaphores, APostBeforeTheWaiterLocksTheQueueIsNotLost)
+{
+    Watchdog watchdog("a post in the waiter's window", std::chrono::seconds(60));
+    ZEPT_Semaphore *counting = ZEPT_CreateCountingSemaphore();
+    ASSERT_NE(counting, nullptr);
+    ObtainSemaphore(&counting->sem);
+    std::thread waiter([&] { ZEPT_SemWait(counting); });
+    while (amiga_SemaphoreWaiters(&counting->sem) == 0) {
+        std::this_thread::yield();
+    }
+    ZEPT_SemPost(counting);
+    EXPECT_EQ(counting->first, nullptr);
+    ReleaseSemaphore(&counting->sem);
+    waiter.join();
+    EXPECT_EQ(ZEPT_SemValue(counting), 0u);
+    ZEPT_DestroySemaphore(counting);
+}
+
 } // namespace
