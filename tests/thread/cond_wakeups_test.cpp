@@ -50,12 +50,6 @@ TEST(CondWakeUps, ASignalWithTheOnlyWaiterAlreadySignalledPostsNothing)
 // touched the condition variable's parts after that would use freed memory.
 TEST(Stress, ACondMayBeDestroyedAsSoonAsSignalOrBroadcastReturns)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The stand-in's ReleaseSemaphore still unlocks its own lock after it has handed the
-    // semaphore to a waiter, which may by then have freed it; ThreadSanitizer sees that on
-    // the condition variable's lock. exec's release is done with the semaphore by then.
-    GTEST_SKIP() << "the stand-in's semaphore hand-over is not yet safe to free after";
-#endif
     Watchdog watchdog("destroying after a wake-up", std::chrono::seconds(240));
     const int rounds = slow ? 300 : 2000;
     for (bool broadcast : {false, true}) {
