@@ -11,12 +11,6 @@
 
 namespace {
 
-#if defined(__powerpc__) || defined(__SANITIZE_THREAD__)
-constexpr int slow = 1; // under qemu or ThreadSanitizer
-#else
-constexpr int slow = 0;
-#endif
-
 int32_t counted_waiters(ZEPT_Cond *cond)
 {
     ZEPT_mutexP(cond->lock);
@@ -51,7 +45,7 @@ TEST(CondWakeUps, ASignalWithTheOnlyWaiterAlreadySignalledPostsNothing)
 TEST(Stress, ACondMayBeDestroyedAsSoonAsSignalOrBroadcastReturns)
 {
     Watchdog watchdog("destroying after a wake-up", std::chrono::seconds(240));
-    const int rounds = slow ? 300 : 2000;
+    const int rounds = slow_run ? 300 : 2000;
     for (bool broadcast : {false, true}) {
         const int waiters = broadcast ? 3 : 1;
         for (int round = 0; round < rounds; ++round) {
@@ -117,7 +111,7 @@ TEST(Stress, TwoThreadsHandATurnOverManyTimesOnOneCond)
 #if defined(__powerpc__)
     const int round_trips = 2000; // every step emulated by qemu
 #else
-    const int round_trips = slow ? 20000 : 200000;
+    const int round_trips = slow_run ? 20000 : 200000;
 #endif
     Court court;
     ASSERT_NE(court.mutex, nullptr);

@@ -12,11 +12,7 @@
 
 namespace {
 
-#if defined(__powerpc__) || defined(__SANITIZE_THREAD__)
-constexpr int rounds = 40; // under qemu or ThreadSanitizer
-#else
-constexpr int rounds = 200;
-#endif
+constexpr int rounds = slow_run ? 40 : 200;
 
 int return_at_once(void *)
 {

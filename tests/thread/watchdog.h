@@ -9,6 +9,14 @@
 #include <mutex>
 #include <thread>
 
+// Under qemu and ThreadSanitizer every step takes many times longer, so stress tests run fewer
+// rounds there.
+#if defined(__powerpc__) || defined(__SANITIZE_THREAD__)
+constexpr bool slow_run = true;
+#else
+constexpr bool slow_run = false;
+#endif
+
 class Watchdog {
   public:
     explicit Watchdog(const char *what, std::chrono::seconds limit = std::chrono::seconds(120))

@@ -175,12 +175,6 @@ TEST_F(TimerThread, InitAndQuitWalkTheRoadOfOneRequest)
     EXPECT_EQ(ZEPT_AddTimer(10, count_call, nullptr), nullptr);
 }
 
-#if defined(__powerpc__) || defined(__SANITIZE_THREAD__)
-constexpr int slow = 1; // under qemu or ThreadSanitizer
-#else
-constexpr int slow = 0;
-#endif
-
 // Waits until the counting timer has been called at least `calls` times.
 void wait_for_calls(Counting &counting, int calls)
 {
@@ -291,7 +285,7 @@ uint32_t keep_going(uint32_t interval, void *)
 TEST_F(TimerThread, AddsAndRemovesRacingWithQuitAreRefusedOrComplete)
 {
     Watchdog watchdog("adds and removes racing with ZEPT_Quit", std::chrono::seconds(240));
-    const int rounds = slow ? 10 : 40;
+    const int rounds = slow_run ? 10 : 40;
     for (int round = 0; round < rounds; ++round) {
         ASSERT_EQ(ZEPT_Init(ZEPT_INIT_TIMER | ZEPT_INIT_NOPARACHUTE), 0);
         std::atomic<bool> stop{false};
