@@ -155,31 +155,21 @@ struct PickSamples {
     {
         if (runs_at_least(r, dir, shortest_run)) {
             copy_runs(j, r);
+        } else if (sizeof(void *) < 8 && r.shift >= 32) {
+            count<true>(j, r);
         } else {
-            count(j, r);
+            count<false>(j, r);
         }
     }
-    // Four counters a quarter of the way apart each, so that their carries don't wait for
-    // each other.
+    // Positions counted in the stretch's units, each index one shift away.
+    template <bool high_word>
     void count(int32_t j, const Stretch &r) const
     {
-        constexpr int lanes = 4;
-        Counter c[lanes];
-        for (int k = 0; k < lanes; ++k) {
-            c[k] = counter_at(r, k);
-        }
-        const Stride s = stride_of(r, lanes);
         uint8_t *out = b + size * (first + dir * j);
-        int32_t t = 0;
-#pragma GCC unroll 2
-        for (; r.steps - t >= lanes; t += lanes, out += dir * size * lanes) {
-            for (int k = 0; k < lanes; ++k) {
-                std::copy_n(b + size * static_cast<size_t>(c[k].index), size, out + dir * size * k);
-                advance(c[k], s);
-            }
-        }
-        for (int k = 0; t < r.steps; ++k, ++t) {
-            put(j + t, c[k].index);
+        int64_t units = r.units;
+#pragma GCC unroll 4
+        for (int32_t t = 0; t < r.steps; ++t, units += r.delta, out += dir * size) {
+            std::copy_n(b + size * index_in_units<high_word>(units, r.shift), size, out);
         }
     }
     // Runs of samples that follow each other go in blocks of 16 bytes where the samples read
