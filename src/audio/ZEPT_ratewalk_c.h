@@ -68,9 +68,9 @@ inline int64_t times_within(int64_t a, int64_t b, int32_t most)
 }
 
 // The longest stretch from x (at most `most` positions) whose sample indices stay within
-// 0 .. last. Its later positions, up to the one after it, lie within 2^52 + 1 .. 2^53 - 1
-// units, so that every exact sum on the way lies inside the binade and rounds on its grid.
-// x and s are taken apart from their bits.
+// 0 .. last. Its later positions lie within 2^52 + 1 .. 2^53 - 1 units, so that every exact
+// sum on the way lies inside the binade and rounds on its grid; the walk adds the next
+// position in floating point. x and s are taken apart from their bits.
 inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
 {
     if (!(x >= 1.0 && x < 0x1p31)) {
@@ -109,21 +109,17 @@ inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
     if (units > top) {
         return {};
     }
+    // The positions stay at most top, which is at most high.
     int64_t steps = most;
     if (delta > 0) {
-        steps = std::min(times_within(high - units, delta, most),
-                         times_within(top - units, delta, most - 1) + 1);
+        steps = times_within(top - units, delta, most - 1) + 1;
     } else if (delta < 0) {
-        steps = times_within(units - low - 1, -delta, most);
-    }
-    if (steps < 1) {
-        return {};
+        steps = times_within(units - low - 1, -delta, most - 1) + 1;
     }
     return {units, delta, shift, static_cast<int32_t>(steps)};
 }
 
-// Position j of a stretch, up to the one after its last, as a double: it has the binade
-// of the first.
+// Position j of a stretch as a double: it has the binade of the first.
 inline double position_of(const Stretch &r, int64_t j)
 {
     const auto units = static_cast<uint64_t>(r.units + j * r.delta);
@@ -250,7 +246,7 @@ void walk_positions(double x, double s, int32_t n, int32_t last, Visitor &&v)
         }
         v.stretch(j, r);
         j += r.steps;
-        x = position_of(r, r.steps);
+        x = position_of(r, r.steps - 1) + s;
     }
 }
 
