@@ -184,6 +184,39 @@ struct Words<SumPairs8<true>> : SumPairs8<true> {
     }
 };
 
+// The two 16-bit samples of a pair as the halves of one word, the first in the high half
+// (a byte-reversed load for least significant bytes first); the two sums of a block go out
+// as one word the same way.
+template <bool is_signed, bool msb_first>
+struct Words<SumPairs16<is_signed, msb_first>> : SumPairs16<is_signed, msb_first> {
+    using SumPairs16<is_signed, msb_first>::b;
+    static constexpr int32_t block = 2;
+    static uint32_t pair(const uint8_t *p)
+    {
+        return msb_first ? load32(p) : __builtin_bswap32(load32(p));
+    }
+    // A signed sum within the limits equals its own low half sign-extended.
+    static uint32_t sum(uint32_t w)
+    {
+        if constexpr (is_signed) {
+            const int32_t t = (static_cast<int32_t>(w) >> 16) + static_cast<int16_t>(w);
+            if (t != static_cast<int16_t>(t)) [[unlikely]] {
+                return t < 0 ? 0x8000 : 0x7FFF;
+            }
+            return static_cast<uint32_t>(t) & 0xFFFF;
+        } else {
+            const uint32_t t = (w >> 16) + (w & 0xFFFF);
+            return t > 0xFFFF ? 0xFFFF : t;
+        }
+    }
+    void many(int32_t i) const
+    {
+        const uint32_t first = sum(pair(b + 4 * i)), second = sum(pair(b + 4 * i + 4));
+        store32(b + 2 * i,
+                msb_first ? (first << 16) | second : __builtin_bswap32((second << 16) | first));
+    }
+};
+
 } // namespace
 
 const Loops word_loops = loops_of<Words>();
