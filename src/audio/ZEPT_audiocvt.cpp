@@ -151,19 +151,46 @@ struct PickSamples {
     {
         put(j, static_cast<uint64_t>(sample_at(p, last)));
     }
+    // 64-bit processors count four counters (an add and an add with carry each), 32-bit ones
+    // the units, where the carry costs more than a shift.
     void stretch(int32_t j, const Stretch &r) const
     {
         if (runs_at_least(r, dir, shortest_run)) {
             copy_runs(j, r);
-        } else if (sizeof(void *) < 8 && r.shift >= 32) {
-            count<true>(j, r);
+        } else if constexpr (sizeof(void *) >= 8) {
+            count_lanes(j, r);
+        } else if (r.shift >= 32) {
+            count_units<true>(j, r);
         } else {
-            count<false>(j, r);
+            count_units<false>(j, r);
+        }
+    }
+    // Four counters a quarter of the way apart each, so that their carries don't wait for
+    // each other.
+    void count_lanes(int32_t j, const Stretch &r) const
+    {
+        constexpr int lanes = 4;
+        Counter c[lanes];
+        for (int k = 0; k < lanes; ++k) {
+            c[k] = counter_at(r, k);
+        }
+        const Stride s = stride_of(r, lanes);
+        uint8_t *out = b + size * (first + dir * j);
+        int32_t t = 0;
+#pragma GCC unroll 2
+        for (; r.steps - t >= lanes; t += lanes, out += dir * size * lanes) {
+            for (int k = 0; k < lanes; ++k) {
+                std::copy_n(b + size * static_cast<size_t>(c[k].index), size, out + dir * size * k);
+                advance(c[k], s);
+            }
+        }
+        for (int k = 0; t < r.steps; ++k, ++t) {
+            put(j + t, c[k].index);
         }
     }
     // Positions counted in the stretch's units, each index one shift away.
     template <bool high_word>
-    void count(int32_t j, const Stretch &r) const
+    void count_units(int32_t j, const Stretch &r) const
     {
         uint8_t *out = b + size * (first + dir * j);
         int64_t units = r.units;

@@ -161,6 +161,13 @@ inline Stride stride_of(const Stretch &r, int64_t times)
     return {c.index, c.fraction};
 }
 
+// Moves a counter on by a stride: one add and one add with carry.
+inline void advance(Counter &c, const Stride &s)
+{
+    const bool carry = __builtin_add_overflow(c.fraction, s.fraction, &c.fraction);
+    c.index += s.whole + (carry ? 1 : 0);
+}
+
 // The sample index of a position of a stretch, given in its units. Below 2^20 (shift 32 or
 // more) the index lies in the units' high word alone, which a 32-bit processor shifts in
 // one instruction where a 64-bit shift takes several.

@@ -27,8 +27,9 @@ uint64_t bits(double x)
 }
 
 // What the walk visited: the positions and, inside stretches, the sample indices, counted
-// from the units, both ways of shifting them where both apply. Where the stretch steps by
-// one whole sample in the walk's direction, the runs of consecutive indices must agree.
+// from the units, both ways of shifting them where both apply. One counter, four counters a
+// quarter apart and, where the stretch steps by one whole sample in the walk's direction,
+// the runs of consecutive indices must agree.
 struct Seen {
     std::vector<double> positions;
     std::vector<int64_t> indices;
@@ -47,6 +48,8 @@ struct Seen {
     void stretch(int32_t j, const zept_audio::Stretch &r)
     {
         using namespace zept_audio;
+        Counter one = counter_at(r, 0);
+        Counter four[4] = {counter_at(r, 0), counter_at(r, 1), counter_at(r, 2), counter_at(r, 3)};
         for (int32_t i = 0; i < r.steps; ++i) {
             const int64_t units = r.units + i * r.delta;
             positions.at(j + i) = std::ldexp(static_cast<double>(units), -r.shift);
@@ -58,6 +61,13 @@ struct Seen {
                               << " at " << j + i;
                 return;
             }
+            if (one.index != index || four[i % 4].index != index) {
+                ADD_FAILURE() << "counters give " << one.index << " and " << four[i % 4].index
+                              << " at " << j + i << ", not " << index;
+                return;
+            }
+            advance(one, stride_of(r, 1));
+            advance(four[i % 4], stride_of(r, 4));
         }
         in_stretches += r.steps;
         if (!runs_at_least(r, dir, 1)) {
