@@ -151,17 +151,23 @@ struct PickSamples {
     {
         put(j, static_cast<uint64_t>(sample_at(p, last)));
     }
+    // 64-bit processors count four counters (an add and an add with carry each), 32-bit ones
+    // the units, where the carry costs more than a shift.
     void stretch(int32_t j, const Stretch &r) const
     {
         if (runs_at_least(r, dir, shortest_run)) {
             copy_runs(j, r);
+        } else if constexpr (sizeof(void *) >= 8) {
+            count_lanes(j, r);
+        } else if (r.shift >= 32) {
+            count_units<true>(j, r);
         } else {
-            count(j, r);
+            count_units<false>(j, r);
         }
     }
     // Four counters a quarter of the way apart each, so that their carries don't wait for
     // each other.
-    void count(int32_t j, const Stretch &r) const
+    void count_lanes(int32_t j, const Stretch &r) const
     {
         constexpr int lanes = 4;
         Counter c[lanes];
@@ -180,6 +186,17 @@ struct PickSamples {
         }
         for (int k = 0; t < r.steps; ++k, ++t) {
             put(j + t, c[k].index);
+        }
+    }
+    // Positions counted in the stretch's units, each index one shift away.
+    template <bool high_word>
+    void count_units(int32_t j, const Stretch &r) const
+    {
+        uint8_t *out = b + size * (first + dir * j);
+        int64_t units = r.units;
+#pragma GCC unroll 4
+        for (int32_t t = 0; t < r.steps; ++t, units += r.delta, out += dir * size) {
+            std::copy_n(b + size * index_in_units<high_word>(units, r.shift), size, out);
         }
     }
     // Runs of samples that follow each other go in blocks of 16 bytes where the samples read

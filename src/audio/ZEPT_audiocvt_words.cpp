@@ -2,6 +2,8 @@
 // without a vector unit (every PowerPC runs them well): one load, a few rotate-and-mask
 // steps and one store cover what the plain form does with a load and a store per byte.
 // They are portable, and the host runs them in the tests too.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -162,25 +164,61 @@ struct Words<SumPairs8<false>> : SumPairs8<false> {
     }
 };
 
-// The same for signed bytes, made unsigned by flipping their top bits: a lane's sum t of
-// two biased samples is their signed sum plus 256. With z = t + 128, z in 256 .. 511 holds
-// the biased result in its low byte, z below 256 is a sum below -128 (result 0, biased) and
-// z from 512 on one above 127 (result 255); bits 8 and 9 of z tell the three apart.
+// Signed bytes with their top bits flipped add up to their sum plus 256 (0 .. 510), which
+// a table limits: fewer steps than limiting the lanes of a word, and one lookup per sum.
+constexpr std::array<uint8_t, 511> limited_s8 = [] {
+    std::array<uint8_t, 511> table{};
+    for (int t = 0; t < 511; ++t) {
+        table[t] = static_cast<uint8_t>(std::clamp(t - 256, -128, 127));
+    }
+    return table;
+}();
+
 template <>
 struct Words<SumPairs8<true>> : SumPairs8<true> {
     static constexpr int32_t block = 4;
     static uint32_t sums(uint32_t w)
     {
         const uint32_t x = w ^ 0x80808080;
-        const uint32_t z = (x & 0x00FF00FF) + ((x >> 8) & 0x00FF00FF) + 0x00800080;
-        const uint32_t inside = ((z >> 8) & 0x00010001) * 0xFF;
-        const uint32_t above = ((z >> 9) & 0x00010001) * 0xFF;
-        return (z & inside) | above;
+        return static_cast<uint32_t>(limited_s8[(x >> 24) + ((x >> 16) & 0xFF)]) << 8 |
+               limited_s8[((x >> 8) & 0xFF) + (x & 0xFF)];
     }
     void many(int32_t i) const
     {
-        store32(b + i,
-                every_second<1>(sums(load32(b + 2 * i)), sums(load32(b + 2 * i + 4))) ^ 0x80808080);
+        store32(b + i, sums(load32(b + 2 * i)) << 16 | sums(load32(b + 2 * i + 4)));
+    }
+};
+
+// The two 16-bit samples of a pair as the halves of one word, the first in the high half
+// (a byte-reversed load for least significant bytes first); the two sums of a block go out
+// as one word the same way.
+template <bool is_signed, bool msb_first>
+struct Words<SumPairs16<is_signed, msb_first>> : SumPairs16<is_signed, msb_first> {
+    using SumPairs16<is_signed, msb_first>::b;
+    static constexpr int32_t block = 2;
+    static uint32_t pair(const uint8_t *p)
+    {
+        return msb_first ? load32(p) : __builtin_bswap32(load32(p));
+    }
+    // A signed sum within the limits equals its own low half sign-extended.
+    static uint32_t sum(uint32_t w)
+    {
+        if constexpr (is_signed) {
+            const int32_t t = (static_cast<int32_t>(w) >> 16) + static_cast<int16_t>(w);
+            if (t != static_cast<int16_t>(t)) [[unlikely]] {
+                return t < 0 ? 0x8000 : 0x7FFF;
+            }
+            return static_cast<uint32_t>(t) & 0xFFFF;
+        } else {
+            const uint32_t t = (w >> 16) + (w & 0xFFFF);
+            return t > 0xFFFF ? 0xFFFF : t;
+        }
+    }
+    void many(int32_t i) const
+    {
+        const uint32_t first = sum(pair(b + 4 * i)), second = sum(pair(b + 4 * i + 4));
+        store32(b + 2 * i,
+                msb_first ? (first << 16) | second : __builtin_bswap32((second << 16) | first));
     }
 };
 

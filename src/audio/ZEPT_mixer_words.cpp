@@ -2,7 +2,6 @@
 // vector unit (every PowerPC runs it well): one load of each buffer and one store per pair,
 // and a 32-bit product where the plain form assembles bytes and multiplies in 64 bits. It is
 // portable, and the host runs it in the tests too.
-#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +25,8 @@ void store32(uint8_t *p, uint32_t w)
     std::memcpy(p, &w, 4);
 }
 
-template <bool msb_first>
+// Narrow: volumes -127 .. 128, whose quotients fit 16 bits without wrapping.
+template <bool msb_first, bool narrow>
 struct PairsS16 {
     uint8_t *d;
     const uint8_t *s;
@@ -39,11 +39,16 @@ struct PairsS16 {
     {
         return reversed ? __builtin_bswap32(w) : w;
     }
-    // |s × volume| < 2^31 for the volumes this form takes.
+    // |s × volume| < 2^31 for the volumes this form takes. A sum within the limits is its
+    // own low half sign-extended: one comparison, where a clamp takes two.
     int32_t mix(int32_t sample, int32_t into) const
     {
-        const auto a = static_cast<int16_t>(sample * volume / 128);
-        return std::clamp(a + into, -32768, 32767);
+        const int32_t a = sample * volume / 128;
+        const int32_t r = (narrow ? a : static_cast<int16_t>(a)) + into;
+        if (r != static_cast<int16_t>(r)) [[unlikely]] {
+            return r < 0 ? -32768 : 32767;
+        }
+        return r;
     }
     void many(int32_t i) const
     {
@@ -55,6 +60,15 @@ struct PairsS16 {
     }
 };
 
+template <bool msb_first>
+int32_t mix_pairs(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
+{
+    if (volume >= -127 && volume <= 128) {
+        return 2 * walk_blocks(PairsS16<msb_first, true>{d, s, volume}, bytes / 2);
+    }
+    return 2 * walk_blocks(PairsS16<msb_first, false>{d, s, volume}, bytes / 2);
+}
+
 } // namespace
 
 int32_t mix_words(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
@@ -64,9 +78,9 @@ int32_t mix_words(uint16_t format, uint8_t *d, const uint8_t *s, int32_t bytes, 
     }
     switch (format) {
     case ZEPT_SAMPLE_S16LSB:
-        return 2 * walk_blocks(PairsS16<false>{d, s, volume}, bytes / 2);
+        return mix_pairs<false>(d, s, bytes, volume);
     case ZEPT_SAMPLE_S16MSB:
-        return 2 * walk_blocks(PairsS16<true>{d, s, volume}, bytes / 2);
+        return mix_pairs<true>(d, s, bytes, volume);
     default:
         return 0;
     }

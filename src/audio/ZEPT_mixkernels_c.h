@@ -157,20 +157,37 @@ constexpr std::array<uint8_t, 512> mix8 = [] {
     return table;
 }();
 
-// The source sample scaled by volume / 128, truncated toward zero. The product is taken in
-// 64 bits, so that any volume gives the exact quotient.
-constexpr int64_t scaled(int32_t s, int volume)
+// The source sample scaled by volume / 128, truncated toward zero, with the product taken
+// in P: 32 bits hold it for |volume| <= 65535, 64 bits for any volume.
+template <typename P>
+constexpr P scaled(int32_t s, int volume)
 {
-    return static_cast<int64_t>(s) * volume / 128;
+    return static_cast<P>(s) * volume / 128;
 }
 
 // Scaled source samples in vector lanes. The vector forms work on sign and magnitude: the
 // magnitude of the product divided by 128 and rounded down is the magnitude of the quotient
 // truncated toward zero. Each covers the volumes of one sign, chosen before the loop.
 // `Plain` stands for volumes they do not cover, and for every volume where there is no
-// vector form.
+// vector form, with its products in P.
+template <typename P>
 struct Plain {
     explicit Plain(int) {}
+};
+
+template <typename Scale>
+constexpr bool is_plain = false;
+template <typename P>
+constexpr bool is_plain<Plain<P>> = true;
+
+// The type of a kernel's products for one sample: 32 bits for the vector forms' volumes.
+template <typename Scale>
+struct ProductOf {
+    using type = int32_t;
+};
+template <typename P>
+struct ProductOf<Plain<P>> {
+    using type = P;
 };
 
 template <typename... Scales>
@@ -346,7 +363,7 @@ constexpr bool splits<Split16<X, negative>> = true;
 template <typename Scale, int32_t size>
 constexpr int32_t vector_units()
 {
-    if constexpr (std::is_same_v<Scale, Plain>) {
+    if constexpr (is_plain<Scale>) {
         return 0;
     } else {
         return Scale::X::bytes / size;
@@ -360,9 +377,10 @@ struct MixU8 {
     const uint8_t *s;
     int volume;
     Scale scale;
+    using Product = typename ProductOf<Scale>::type;
     void one(int32_t i) const
     {
-        const auto u = static_cast<uint8_t>(scaled(s[i] - 128, volume) + 128);
+        const auto u = static_cast<uint8_t>(scaled<Product>(s[i] - 128, volume) + 128);
         d[i] = mix8[d[i] + u];
     }
     static constexpr int32_t block = vector_units<Scale, 1>();
@@ -393,9 +411,10 @@ struct MixS8 {
     const uint8_t *s;
     int volume;
     Scale scale;
+    using Product = typename ProductOf<Scale>::type;
     void one(int32_t i) const
     {
-        const auto a = static_cast<int8_t>(scaled(static_cast<int8_t>(s[i]), volume));
+        const auto a = static_cast<int8_t>(scaled<Product>(static_cast<int8_t>(s[i]), volume));
         d[i] = static_cast<uint8_t>(std::clamp(static_cast<int8_t>(d[i]) + a, -128, 127));
     }
     static constexpr int32_t block = vector_units<Scale, 1>();
@@ -417,13 +436,14 @@ struct S16 {
         const uint8_t *s;
         int volume;
         Scale scale;
+        using Product = typename ProductOf<Scale>::type;
         static int32_t get(const uint8_t *p)
         {
             return static_cast<int16_t>(msb_first ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
         }
         void one(int32_t i) const
         {
-            const auto a = static_cast<int16_t>(scaled(get(s + 2 * i), volume));
+            const auto a = static_cast<int16_t>(scaled<Product>(get(s + 2 * i), volume));
             const auto r = static_cast<uint16_t>(std::clamp(a + get(d + 2 * i), -32768, 32767));
             d[2 * i + (msb_first ? 0 : 1)] = static_cast<uint8_t>(r >> 8);
             d[2 * i + (msb_first ? 1 : 0)] = static_cast<uint8_t>(r);
@@ -489,7 +509,11 @@ void mix(uint8_t *d, const uint8_t *s, int32_t bytes, int volume)
         walk_forward(Kernel<decltype(scale)>{d, s, volume, scale}, units);
     };
     if (!with_scale(volume, Scales{}, walk)) {
-        walk(Plain(volume));
+        if (volume >= -65535 && volume <= 65535) {
+            walk(Plain<int32_t>(volume));
+        } else {
+            walk(Plain<int64_t>(volume));
+        }
     }
 }
 

@@ -13,63 +13,118 @@
 #define ZEPT_RATEWALK_C_H
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace zept_audio {
 
-// Positions units + j × delta (j = 0 .. steps-1) in units of 2^-shift, all in one binade:
-// x + j × d as doubles.
+// Positions units + j × delta (j = 0 .. steps-1) in units of 2^-shift, all in one binade.
 struct Stretch {
     int64_t units = 0;
     int64_t delta = 0;
     int shift = 0;
     int32_t steps = 0; // 0: no stretch starts here
-    double x = 0.0;
-    double d = 0.0;
 };
 
+inline uint64_t bits_of(double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+inline double from_bits(uint64_t b)
+{
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// A count below 2^53 as a double, from its two words: 32-bit processors convert 64-bit
+// integers in a library call.
+inline double to_double(int64_t v)
+{
+    const auto u = static_cast<uint64_t>(v);
+    return static_cast<double>(static_cast<uint32_t>(u >> 32)) * 0x1p32 +
+           static_cast<double>(static_cast<uint32_t>(u));
+}
+
+// The largest t <= most with t × b <= a, for 0 <= a < 2^53 and 0 < b < 2^53. The quotient
+// of the doubles lies within one of a / b, and a product or two put it right: 32-bit
+// processors divide 64-bit integers in a library call.
+inline int64_t times_within(int64_t a, int64_t b, int32_t most)
+{
+    const double q = to_double(a) / to_double(b);
+    if (q >= static_cast<double>(most) + 1.0) {
+        return most;
+    }
+    auto t = static_cast<int64_t>(static_cast<int32_t>(q));
+    if (t * b > a) {
+        --t;
+    } else if ((t + 1) * b <= a) {
+        ++t;
+    }
+    return std::min<int64_t>(t, most);
+}
+
 // The longest stretch from x (at most `most` positions) whose sample indices stay within
-// 0 .. last. Its later positions, up to the one after it, lie within 2^52 + 1 .. 2^53 - 1
-// units, so that every exact sum on the way lies inside the binade and rounds on its grid.
+// 0 .. last. Its later positions lie within 2^52 + 1 .. 2^53 - 1 units, so that every exact
+// sum on the way lies inside the binade and rounds on its grid; the walk adds the next
+// position in floating point. x and s are taken apart from their bits.
 inline Stretch stretch_at(double x, double s, int32_t most, int32_t last)
 {
     if (!(x >= 1.0 && x < 0x1p31)) {
         return {};
     }
-    const int shift = 52 - std::ilogb(x);
     const int64_t low = int64_t{1} << 52;
     const int64_t high = (int64_t{1} << 53) - 1;
-    const auto units = static_cast<int64_t>(std::ldexp(x, shift));
-    const double scaled = std::ldexp(s, shift);
-    if (!(std::fabs(scaled) < 0x1p52) || units == low || units == high) {
+    const uint64_t xb = bits_of(x);
+    const int shift = 1075 - static_cast<int>(xb >> 52);
+    const auto units = static_cast<int64_t>((xb & (low - 1)) | low);
+    if (units == low || units == high) {
         return {};
     }
-    const double whole = std::trunc(scaled);
-    const double part = scaled - whole;
-    if (std::fabs(part) == 0.5) {
+    // s is its mantissa times 2^(exponent - 1075); in units the mantissa is shifted right
+    // by `down` bits and rounded to the nearest whole unit (none half-way).
+    const uint64_t sb = bits_of(s);
+    const int exponent = static_cast<int>((sb >> 52) & 0x7FF);
+    const int down = 1075 - exponent - shift;
+    if (exponent == 0 || exponent == 0x7FF || down < 1) {
         return {};
     }
-    const int64_t delta =
-        static_cast<int64_t>(whole) + (part > 0.5 ? 1 : 0) - (part < -0.5 ? 1 : 0);
+    const auto mantissa = static_cast<int64_t>((sb & (low - 1)) | low);
+    int64_t magnitude = 0;
+    if (down < 54) {
+        const int64_t part = mantissa & ((int64_t{1} << down) - 1);
+        const int64_t half = int64_t{1} << (down - 1);
+        if (part == half) {
+            return {};
+        }
+        magnitude = (mantissa >> down) + (part > half ? 1 : 0);
+    }
+    const int64_t delta = (sb >> 63) != 0 ? -magnitude : magnitude;
     // The highest position whose index is at most last.
     const int64_t top =
         last + int64_t{1} <= (high >> shift) ? ((last + int64_t{1}) << shift) - 1 : high;
     if (units > top) {
         return {};
     }
+    // The positions stay at most top, which is at most high.
     int64_t steps = most;
     if (delta > 0) {
-        steps = std::min({steps, (high - units) / delta, (top - units) / delta + 1});
+        steps = times_within(top - units, delta, most - 1) + 1;
     } else if (delta < 0) {
-        steps = std::min(steps, (units - low - 1) / -delta);
+        steps = times_within(units - low - 1, -delta, most - 1) + 1;
     }
-    if (steps < 1) {
-        return {};
-    }
-    return {units, delta,
-            shift, static_cast<int32_t>(steps),
-            x,     std::ldexp(static_cast<double>(delta), -shift)};
+    return {units, delta, shift, static_cast<int32_t>(steps)};
+}
+
+// Position j of a stretch as a double: it has the binade of the first.
+inline double position_of(const Stretch &r, int64_t j)
+{
+    const auto units = static_cast<uint64_t>(r.units + j * r.delta);
+    return from_bits((static_cast<uint64_t>(1075 - r.shift) << 52) |
+                     (units & ((uint64_t{1} << 52) - 1)));
 }
 
 // The sample index of a position in a stretch and the part of the position below it,
@@ -111,6 +166,19 @@ inline void advance(Counter &c, const Stride &s)
 {
     const bool carry = __builtin_add_overflow(c.fraction, s.fraction, &c.fraction);
     c.index += s.whole + (carry ? 1 : 0);
+}
+
+// The sample index of a position of a stretch, given in its units. Below 2^20 (shift 32 or
+// more) the index lies in the units' high word alone, which a 32-bit processor shifts in
+// one instruction where a 64-bit shift takes several.
+template <bool high_word>
+inline uint64_t index_in_units(int64_t units, int shift)
+{
+    if constexpr (high_word) {
+        return static_cast<uint32_t>(static_cast<uint64_t>(units) >> 32) >> (shift - 32);
+    } else {
+        return static_cast<uint64_t>(units) >> shift;
+    }
 }
 
 // Whether a stretch steps by dir whole samples and a part small enough that its runs of
@@ -185,7 +253,7 @@ void walk_positions(double x, double s, int32_t n, int32_t last, Visitor &&v)
         }
         v.stretch(j, r);
         j += r.steps;
-        x = r.x + r.steps * r.d;
+        x = position_of(r, r.steps - 1) + s;
     }
 }
 

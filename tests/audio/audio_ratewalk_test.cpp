@@ -27,8 +27,9 @@ uint64_t bits(double x)
 }
 
 // What the walk visited: the positions and, inside stretches, the sample indices, counted
-// one step at a time. Four counters a quarter apart and, where the stretch steps by one
-// whole sample in the walk's direction, the runs of consecutive indices must agree.
+// from the units, both ways of shifting them where both apply. One counter, four counters a
+// quarter apart and, where the stretch steps by one whole sample in the walk's direction,
+// the runs of consecutive indices must agree.
 struct Seen {
     std::vector<double> positions;
     std::vector<int64_t> indices;
@@ -50,11 +51,19 @@ struct Seen {
         Counter one = counter_at(r, 0);
         Counter four[4] = {counter_at(r, 0), counter_at(r, 1), counter_at(r, 2), counter_at(r, 3)};
         for (int32_t i = 0; i < r.steps; ++i) {
-            positions.at(j + i) = std::ldexp(static_cast<double>(r.units + i * r.delta), -r.shift);
+            const int64_t units = r.units + i * r.delta;
+            positions.at(j + i) = std::ldexp(static_cast<double>(units), -r.shift);
             counted.at(j + i) = 1;
-            indices.at(j + i) = static_cast<int64_t>(one.index);
-            if (four[i % 4].index != one.index) {
-                ADD_FAILURE() << "four counters give " << four[i % 4].index << " at " << j + i;
+            const uint64_t index = index_in_units<false>(units, r.shift);
+            indices.at(j + i) = static_cast<int64_t>(index);
+            if (r.shift >= 32 && index_in_units<true>(units, r.shift) != index) {
+                ADD_FAILURE() << "the high word gives " << index_in_units<true>(units, r.shift)
+                              << " at " << j + i;
+                return;
+            }
+            if (one.index != index || four[i % 4].index != index) {
+                ADD_FAILURE() << "counters give " << one.index << " and " << four[i % 4].index
+                              << " at " << j + i << ", not " << index;
                 return;
             }
             advance(one, stride_of(r, 1));
