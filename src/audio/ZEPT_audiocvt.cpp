@@ -27,14 +27,14 @@ constexpr uint16_t not_width8 = static_cast<uint16_t>(~width8); // keeps every b
 // The bits ZEPT_ConvertMono tells its arithmetic apart by: signedness and widths 8 and 16.
 constexpr uint16_t mono_kind = ZEPT_SAMPLE_SIGNED | width8 | width16;
 
-// A growing filter's check that twice len bytes still have a length; otherwise it leaves a
-// message, touches nothing and ends the chain with len_converted 0.
-bool doubled_fits(ZEPT_AudioCVT *cvt, const char *filter, int32_t len)
+// A growing filter's check that twice len bytes still have a length; otherwise it leaves its
+// message (with one %d for len), touches nothing and ends the chain with len_converted 0.
+bool doubled_fits(ZEPT_AudioCVT *cvt, const char *message, int32_t len)
 {
     if (len <= INT32_MAX / 2) {
         return true;
     }
-    ZEPT_SetError("%s(): twice %d bytes is 2 GiB or more", filter, static_cast<int>(len));
+    ZEPT_SetError(message, static_cast<int>(len));
     cvt->len_converted = 0;
     return false;
 }
@@ -501,7 +501,7 @@ extern "C" void ZEPT_Convert8(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if (!doubled_fits(cvt, "ZEPT_Convert16LSB", len)) {
+    if (!doubled_fits(cvt, "ZEPT_Convert16LSB(): twice %d bytes is 2 GiB or more", len)) {
         return;
     }
     run_loop(widen_lsb, cvt->buf, len);
@@ -511,7 +511,7 @@ extern "C" void ZEPT_Convert16LSB(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if (!doubled_fits(cvt, "ZEPT_Convert16MSB", len)) {
+    if (!doubled_fits(cvt, "ZEPT_Convert16MSB(): twice %d bytes is 2 GiB or more", len)) {
         return;
     }
     run_loop(widen_msb, cvt->buf, len);
@@ -522,7 +522,7 @@ extern "C" void ZEPT_Convert16MSB(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_ConvertStereo(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if (!doubled_fits(cvt, "ZEPT_ConvertStereo", len)) {
+    if (!doubled_fits(cvt, "ZEPT_ConvertStereo(): twice %d bytes is 2 GiB or more", len)) {
         return;
     }
     double_samples(cvt->buf, len, (format & width_bits) == width16);
@@ -556,7 +556,7 @@ extern "C" void ZEPT_ConvertMono(ZEPT_AudioCVT *cvt, uint16_t format)
 extern "C" void ZEPT_RateMUL2(ZEPT_AudioCVT *cvt, uint16_t format)
 {
     const int32_t len = cvt->len_converted;
-    if (!doubled_fits(cvt, "ZEPT_RateMUL2", len)) {
+    if (!doubled_fits(cvt, "ZEPT_RateMUL2(): twice %d bytes is 2 GiB or more", len)) {
         return;
     }
     if ((format & width_bits) == width8 || (format & width_bits) == width16) {
@@ -583,7 +583,7 @@ extern "C" void ZEPT_RateSLOW(ZEPT_AudioCVT *cvt, uint16_t format)
     const double n = len / step;
     // Refused: a step that is zero, negative or not a number, or an output of 2 GiB or more.
     if (!(step > 0.0) || !(n > -2147483648.0 && n < 2147483648.0)) {
-        ZEPT_SetError("ZEPT_RateSLOW(): rate_step %g is not a usable step for %d bytes", step,
+        ZEPT_SetError("ZEPT_RateSLOW(): rate_step is not a usable step for %d bytes",
                       static_cast<int>(len));
         cvt->len_converted = 0;
         return;

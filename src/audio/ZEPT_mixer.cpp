@@ -106,7 +106,8 @@ extern "C" void ZEPT_MixAudio(uint8_t *dst, const uint8_t *src, uint32_t len, in
         return;
     }
     if (dst == nullptr || src == nullptr) {
-        ZEPT_SetError("ZEPT_MixAudio(): passed a NULL %s", dst == nullptr ? "dst" : "src");
+        ZEPT_SetError(dst == nullptr ? "ZEPT_MixAudio(): passed a NULL dst"
+                                     : "ZEPT_MixAudio(): passed a NULL src");
         return;
     }
     const uint16_t format = application_format();
