@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ZEPT_audio.h"
-#include "audio/ZEPT_mixer_c.h"
+#include "audio/ZEPT_audio_c.h"
 #include "audio/ZEPT_sysaudio.h"
 #include "audio/audio_reference.h"
 #include "fuzz_support.h"
@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const auto len = input.ConsumeIntegralInRange<uint32_t>(0, 4096);
     const std::size_t dst_offset = input.ConsumeIntegralInRange(0, 63);
     const std::size_t src_offset = input.ConsumeIntegralInRange(0, 63);
-    const auto widest = static_cast<zept_audio::MixVectors>(input.ConsumeIntegralInRange(0, 2));
+    // Any form the processor has; the one the library chose otherwise.
+    const zept_audio::AudioForm chosen = zept_audio::audio_form();
+    const auto form = static_cast<zept_audio::AudioForm>(input.ConsumeIntegralInRange(0, 4));
 
     // The application format that the mixer reads from the open device.
     ZEPT_AudioDevice device;
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     device.device_format = format;
     ZEPT_AudioDevice *was = current_audio;
     current_audio = &device;
-    zept_audio::limit_mix_vectors(widest);
+    zept_audio::use_audio_form(zept_audio::audio_form_available(form) ? form : chosen);
 
     const std::vector<uint8_t> src_bytes = fuzz::bytes(input, len);
     std::vector<uint8_t> dst_bytes = fuzz::bytes(input, len);
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     std::free(dst_block);
     std::free(src_block);
-    zept_audio::limit_mix_vectors(zept_audio::MixVectors::avx2);
+    zept_audio::use_audio_form(chosen);
     current_audio = was;
     return 0;
 }
