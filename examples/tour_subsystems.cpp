@@ -19,12 +19,14 @@ void print_subsystems()
                                     {ZEPT_INIT_JOYSTICK, "joystick"},
                                     {ZEPT_INIT_CDROM, "cd-rom"}};
     std::printf("  up:");
+    bool any = false;
     for (const Named &subsystem : subsystems) {
         if (ZEPT_WasInit(subsystem.flag) != 0) {
             std::printf(" %s", subsystem.name);
+            any = true;
         }
     }
-    std::printf("\n");
+    std::printf("%s\n", any ? "" : " none");
 }
 
 } // namespace
