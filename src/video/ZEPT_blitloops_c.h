@@ -232,8 +232,10 @@ class ByteBlend {
 #if defined(__SSE2__)
                 return blend_sse2<Keyed>(d, values, n, lanes_, keep_, mask_, key);
 #elif ZEPT_BLIT_ALTIVEC
-                // The call and the steps up to an aligned pixel pay only over longer runs
-                // than the eight pixels of a bitmap byte.
+                if constexpr (Indices == 2) {
+                    return blend_two_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
+                }
+                // The call and the steps up to an aligned pixel pay only over longer runs.
                 if (n >= 16) {
                     return blend_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
                 }
