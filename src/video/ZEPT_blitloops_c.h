@@ -285,6 +285,8 @@ void alpha_blit(ZEPT_BlitParams *info)
     auto run = [&](const auto &blend) {
         constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;
         Rows::template rows<bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
+        // Unrolled, so that the loop's own steps are shared by several pixels.
+#pragma GCC unroll 8
             for (int32_t i = blend.template blend_run<Keyed>(form, d, values, n, key); i < n; ++i) {
                 if (!Keyed || values[i] != key) {
                     blend(d + bpp * i, values[i]);
