@@ -5,6 +5,7 @@
 #define ZEPT_BLIT_H
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -107,6 +108,12 @@ inline uint32_t load_pixel(const uint8_t *d)
         std::memcpy(&p, d, 2);
         return p;
     } else if constexpr (Bpp == 3) {
+        // Big-endian processors take the first two bytes as one halfword.
+        if constexpr (std::endian::native == std::endian::big) {
+            uint16_t high;
+            std::memcpy(&high, d, 2);
+            return uint32_t{high} << 8 | d[2];
+        }
         return uint32_t{d[0]} << 16 | uint32_t{d[1]} << 8 | d[2];
     } else {
         uint32_t p;
@@ -122,8 +129,13 @@ inline void store_pixel(uint8_t *d, uint32_t p)
         const auto v = static_cast<uint16_t>(p);
         std::memcpy(d, &v, 2);
     } else if constexpr (Bpp == 3) {
-        d[0] = static_cast<uint8_t>(p >> 16);
-        d[1] = static_cast<uint8_t>(p >> 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            const auto high = static_cast<uint16_t>(p >> 8);
+            std::memcpy(d, &high, 2);
+        } else {
+            d[0] = static_cast<uint8_t>(p >> 16);
+            d[1] = static_cast<uint8_t>(p >> 8);
+        }
         d[2] = static_cast<uint8_t>(p);
     } else {
         std::memcpy(d, &p, 4);

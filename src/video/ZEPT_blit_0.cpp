@@ -14,10 +14,11 @@ using namespace zept_blit;
 struct BitRows {
     static constexpr int indices = 2;
 
-    // Calls byte(d, bits, count) for each source byte of the rectangle and its count
-    // (1 to 8) pixels, d the destination of the first.
-    template <int Bpp, class Byte>
-    static void bytes(const ZEPT_BlitParams *info, Byte byte)
+    // Calls span(d, bits, count) for the rectangle's source bytes in groups of up to Bytes
+    // of a row: bits the first of them, count (1 to 8 * Bytes) their pixels and d the
+    // destination of the first.
+    template <int Bpp, int Bytes, class Span>
+    static void spans(const ZEPT_BlitParams *info, Span span)
     {
         const uint8_t *src = info->src_pixels;
         uint8_t *dst = info->dst_pixels;
@@ -25,9 +26,10 @@ struct BitRows {
         // src_skip counts one byte per pixel; the row itself took (n + 7) / 8 bytes.
         const int32_t src_step = info->src_skip + n - (n + 7) / 8;
         for (int32_t y = 0; y < info->dst_height; ++y) {
-            for (int32_t i = 0; i < n; i += 8) {
-                const int32_t count = n - i < 8 ? n - i : 8;
-                byte(dst, *src++, count);
+            for (int32_t i = 0; i < n; i += 8 * Bytes) {
+                const int32_t count = n - i < 8 * Bytes ? n - i : 8 * Bytes;
+                span(dst, src, count);
+                src += (count + 7) / 8;
                 dst += Bpp * count;
             }
             src += src_step;
@@ -35,17 +37,35 @@ struct BitRows {
         }
     }
 
-    // Each byte as a run of one value per pixel.
+    // Calls byte(d, bits, count) for each source byte and its count (1 to 8) pixels.
+    template <int Bpp, class Byte>
+    static void bytes(const ZEPT_BlitParams *info, Byte byte)
+    {
+        spans<Bpp, 1>(
+            info, [&](uint8_t *d, const uint8_t *bits, int32_t count) { byte(d, *bits, count); });
+    }
+
+    // Each byte as a run of one value per pixel; for the vector blends onto 4 bytes per pixel
+    // eight bytes, since they pay only over longer runs.
     template <int Bpp, class Row>
     static void rows(const ZEPT_BlitParams *info, Row row)
     {
-        bytes<Bpp>(info, [&](uint8_t *d, unsigned bits, int32_t count) {
-            uint8_t values[8];
-            for (int b = 0; b < 8; ++b, bits <<= 1) {
-                values[b] = (bits >> 7) & 1;
+        auto run = [&](uint8_t *d, const uint8_t *bits, int32_t count) {
+            uint8_t values[64];
+            for (int32_t b = 0; 8 * b < count; ++b) {
+                unsigned byte = bits[b];
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k, byte <<= 1) {
+                    values[8 * b + k] = (byte >> 7) & 1;
+                }
             }
             row(d, values, count);
-        });
+        };
+        if (Bpp == 4 && blit_form() == BlitForm::vectors) {
+            spans<Bpp, 8>(info, run);
+        } else {
+            spans<Bpp, 1>(info, run);
+        }
     }
 };
 

@@ -28,6 +28,51 @@ void blend_one(uint8_t *d, unsigned v, const BlendLanes *lanes, uint32_t keep,
     }
 }
 
+// The step both blends share: four pixels, each byte in a 16-bit lane, (old * keep + term) >> 8
+// and the channel mask, with the terms of the first two pixels and of the last two; pixels
+// equal to the key stay when Keyed.
+template <bool Keyed>
+class FourPixels {
+  public:
+    FourPixels(uint32_t keep, uint32_t mask, uint32_t key)
+        : keep_(vec_splats(static_cast<unsigned short>(keep))),
+          channels_(reinterpret_cast<Bytes>(vec_splats(mask))),
+          key_(vec_splats(static_cast<unsigned char>(key)))
+    {
+    }
+
+    // values holds the four pixels' values as spread_values gives them.
+    void operator()(uint8_t *at, Lanes first_terms, Lanes last_terms,
+                    [[maybe_unused]] Bytes values) const
+    {
+        const Bytes zero = vec_splat_u8(0);
+        const Lanes eight = vec_splat_u16(8);
+        const Bytes old = vec_ld(0, at);
+        const Lanes high = vec_sr(
+            vec_mladd(reinterpret_cast<Lanes>(vec_mergeh(zero, old)), keep_, first_terms), eight);
+        const Lanes low = vec_sr(
+            vec_mladd(reinterpret_cast<Lanes>(vec_mergel(zero, old)), keep_, last_terms), eight);
+        Bytes out = vec_and(vec_pack(high, low), channels_);
+        if constexpr (Keyed) {
+            out = vec_sel(out, old, vec_cmpeq(values, key_));
+        }
+        vec_st(out, 0, at);
+    }
+
+  private:
+    Lanes keep_;
+    Bytes channels_;
+    Bytes key_;
+};
+
+// Each of the four values at values (aligned or not) repeated over its pixel's four bytes.
+Bytes spread_values(const uint8_t *values)
+{
+    const Bytes spread = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    const Bytes at = vec_lvsl(0, values);
+    return vec_perm(vec_ld(0, values), vec_ld(3, values), vec_perm(at, at, spread));
+}
+
 } // namespace
 
 template <bool Keyed>
@@ -44,37 +89,42 @@ int32_t blend_altivec(uint8_t *d, const uint8_t *values, int32_t n, const BlendL
     for (; i < n && reinterpret_cast<uintptr_t>(d + 4 * i) % 16 != 0; ++i) {
         blend_one<Keyed>(d + 4 * i, values[i], lanes, keep, mask_bytes, key);
     }
-    const Bytes zero = vec_splat_u8(0);
-    const Lanes keep_lanes = vec_splats(static_cast<unsigned short>(keep));
-    const Lanes eight = vec_splat_u16(8);
-    const Bytes channels = reinterpret_cast<Bytes>(vec_splats(mask));
+    const FourPixels<Keyed> step(keep, mask, key);
     // The first pixel's lanes of one entry and the first pixel's lanes of another.
     const Bytes pair = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
-    // Each of four source values repeated over its pixel's four bytes.
-    const Bytes spread = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
-    const Bytes key_bytes = vec_splats(static_cast<unsigned char>(key));
     for (; i + 4 <= n; i += 4) {
-        uint8_t *at = d + 4 * i;
         uint32_t word;
         std::memcpy(&word, values + i, 4);
-        const Lanes terms[2] = {vec_perm(vec_ld(0, lanes[word >> 24].lane),
-                                         vec_ld(0, lanes[word >> 16 & 0xFF].lane), pair),
-                                vec_perm(vec_ld(0, lanes[word >> 8 & 0xFF].lane),
-                                         vec_ld(0, lanes[word & 0xFF].lane), pair)};
-        const Bytes old = vec_ld(0, at);
-        const Lanes high = vec_sr(
-            vec_mladd(reinterpret_cast<Lanes>(vec_mergeh(zero, old)), keep_lanes, terms[0]), eight);
-        const Lanes low = vec_sr(
-            vec_mladd(reinterpret_cast<Lanes>(vec_mergel(zero, old)), keep_lanes, terms[1]), eight);
-        Bytes out = vec_and(vec_pack(high, low), channels);
-        if constexpr (Keyed) {
-            // The four values from the two aligned blocks that hold them.
-            const Bytes from = vec_perm(vec_lvsl(0, values + i), vec_lvsl(0, values + i), spread);
-            const Bytes spread_values =
-                vec_perm(vec_ld(0, values + i), vec_ld(3, values + i), from);
-            out = vec_sel(out, old, vec_cmpeq(spread_values, key_bytes));
-        }
-        vec_st(out, 0, at);
+        const Lanes first = vec_perm(vec_ld(0, lanes[word >> 24].lane),
+                                     vec_ld(0, lanes[word >> 16 & 0xFF].lane), pair);
+        const Lanes last = vec_perm(vec_ld(0, lanes[word >> 8 & 0xFF].lane),
+                                    vec_ld(0, lanes[word & 0xFF].lane), pair);
+        step(d + 4 * i, first, last, Keyed ? spread_values(values + i) : Bytes{});
+    }
+    return i;
+}
+
+template <bool Keyed>
+int32_t blend_two_altivec(uint8_t *d, const uint8_t *values, int32_t n, const BlendLanes *lanes,
+                          uint32_t keep, uint32_t mask, uint32_t key)
+{
+    if (reinterpret_cast<uintptr_t>(d) % 16 != 0 || n < 4) {
+        return 0;
+    }
+    const FourPixels<Keyed> step(keep, mask, key);
+    // Both entries' lanes, each holding two pixels' worth.
+    const Lanes clear = vec_ld(0, lanes[0].lane);
+    const Lanes set = vec_ld(0, lanes[1].lane);
+    const Bytes one = vec_splat_u8(1);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Bytes four = spread_values(values + i);
+        // Each value of the first two pixels over their eight 16-bit lanes, then of the last two.
+        const auto first =
+            reinterpret_cast<__vector __bool short>(vec_cmpeq(vec_mergeh(four, four), one));
+        const auto last =
+            reinterpret_cast<__vector __bool short>(vec_cmpeq(vec_mergel(four, four), one));
+        step(d + 4 * i, vec_sel(clear, set, first), vec_sel(clear, set, last), four);
     }
     return i;
 }
@@ -83,5 +133,9 @@ template int32_t blend_altivec<false>(uint8_t *, const uint8_t *, int32_t, const
                                       uint32_t, uint32_t, uint32_t);
 template int32_t blend_altivec<true>(uint8_t *, const uint8_t *, int32_t, const BlendLanes *,
                                      uint32_t, uint32_t, uint32_t);
+template int32_t blend_two_altivec<false>(uint8_t *, const uint8_t *, int32_t, const BlendLanes *,
+                                          uint32_t, uint32_t, uint32_t);
+template int32_t blend_two_altivec<true>(uint8_t *, const uint8_t *, int32_t, const BlendLanes *,
+                                         uint32_t, uint32_t, uint32_t);
 
 } // namespace zept_blit

@@ -17,6 +17,13 @@ template <bool Keyed>
 int32_t blend_altivec(uint8_t *d, const uint8_t *values, int32_t n, const BlendLanes *lanes,
                       uint32_t keep, uint32_t mask, uint32_t key);
 
+// The same for sources of two values (bitmaps), whose terms it selects between the two
+// entries' lanes; it takes only destinations aligned to 16 bytes, so that each byte of a
+// bitmap row goes whole to the vector steps.
+template <bool Keyed>
+int32_t blend_two_altivec(uint8_t *d, const uint8_t *values, int32_t n, const BlendLanes *lanes,
+                          uint32_t keep, uint32_t mask, uint32_t key);
+
 } // namespace zept_blit
 
 #endif

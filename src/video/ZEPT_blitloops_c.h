@@ -232,8 +232,10 @@ class ByteBlend {
 #if defined(__SSE2__)
                 return blend_sse2<Keyed>(d, values, n, lanes_, keep_, mask_, key);
 #elif ZEPT_BLIT_ALTIVEC
-                // The call and the steps up to an aligned pixel pay only over longer runs
-                // than the eight pixels of a bitmap byte.
+                if constexpr (Indices == 2) {
+                    return blend_two_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
+                }
+                // The call and the steps up to an aligned pixel pay only over longer runs.
                 if (n >= 16) {
                     return blend_altivec<Keyed>(d, values, n, lanes_, keep_, mask_, key);
                 }
@@ -283,6 +285,8 @@ void alpha_blit(ZEPT_BlitParams *info)
     auto run = [&](const auto &blend) {
         constexpr int bpp = std::remove_cvref_t<decltype(blend)>::bytes_per_pixel;
         Rows::template rows<bpp>(info, [&](uint8_t *d, const uint8_t *values, int32_t n) {
+        // Unrolled, so that the loop's own steps are shared by several pixels.
+#pragma GCC unroll 8
             for (int32_t i = blend.template blend_run<Keyed>(form, d, values, n, key); i < n; ++i) {
                 if (!Keyed || values[i] != key) {
                     blend(d + bpp * i, values[i]);
