@@ -184,8 +184,10 @@ void compare_with_reference(int bits, int32_t kind, const NamedFormat &dst, uint
             }
             const std::vector<uint8_t> table =
                 random_bytes(rng, static_cast<std::size_t>(indices) * (bpp == 3 ? 4 : bpp));
-            // The rectangle starts at any byte alignment.
-            const int offset = guard + static_cast<int>(rng() % 16);
+            // The rectangle starts at any byte alignment; every other round on a 16-byte
+            // boundary (the vector's data is at least that aligned), where the vector forms
+            // that need one take whole rows.
+            const int offset = guard + (round % 2 == 0 ? 0 : static_cast<int>(rng() % 16));
             std::vector<uint8_t> actual =
                 random_bytes(rng, offset + guard + static_cast<std::size_t>(height) * dst_pitch);
             std::vector<uint8_t> expected = actual;
