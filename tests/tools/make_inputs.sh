@@ -19,9 +19,11 @@ speech_remix() {
     esac
 }
 
-# make NAME SIGNAL BITS CHANNELS RATE ENDIAN (-L for RIFF, -B for RIFX)
+# make SIGNAL BITS CHANNELS RATE ENDIAN (-L for RIFF, -B for RIFX); the file is named after them.
 make() {
-    name=$1 signal=$2 bits=$3 channels=$4 rate=$5 endian=$6
+    signal=$1 bits=$2 channels=$3 rate=$4 endian=$5
+    container=$([ "$endian" = -B ] && echo rifx || echo riff)
+    name="${signal}_${bits}_${channels}_${rate}_$container"
     fmt="-r $rate -c $channels -b $bits $endian"
     case $signal in
     sine) sox -V1 -D -n $fmt "$name.wav" synth 0.25 $tones ;;
@@ -33,20 +35,20 @@ make() {
     else
         sox -V1 -D "$name.wav" -t raw -e signed-integer -b 16 -L "$name.raw"
     fi
-    echo "$name.wav $name.raw $bits $channels $rate $([ "$endian" = -B ] && echo rifx || echo riff)" >>manifest.tmp
+    echo "$name.wav $name.raw $bits $channels $rate $container" >>manifest.tmp
 }
 
-make sine_16_1_8000_riff sine 16 1 8000 -L
-make sine_8_2_11025_rifx sine 8 2 11025 -B
-make sine_16_6_48000_riff sine 16 6 48000 -L
-make sine_16_2_44100_riff sine 16 2 44100 -L
-make noise_16_2_44100_rifx noise 16 2 44100 -B
-make noise_8_1_96000_riff noise 8 1 96000 -L
-make noise_8_6_22050_rifx noise 8 6 22050 -B
-make noise_16_1_48000_rifx noise 16 1 48000 -B
-make speech_16_1_22050_riff speech 16 1 22050 -L
-make speech_8_2_8000_riff speech 8 2 8000 -L
-make speech_16_2_96000_rifx speech 16 2 96000 -B
-make speech_16_6_11025_rifx speech 16 6 11025 -B
-make speech_8_1_44100_rifx speech 8 1 44100 -B
+make sine 16 1 8000 -L
+make sine 8 2 11025 -B
+make sine 16 6 48000 -L
+make sine 16 2 44100 -L
+make noise 16 2 44100 -B
+make noise 8 1 96000 -L
+make noise 8 6 22050 -B
+make noise 16 1 48000 -B
+make speech 16 1 22050 -L
+make speech 8 2 8000 -L
+make speech 16 2 96000 -B
+make speech 16 6 11025 -B
+make speech 8 1 44100 -B
 mv manifest.tmp manifest
