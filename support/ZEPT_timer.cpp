@@ -1,4 +1,5 @@
 // The timer core: a list of timers whose callbacks the timer thread runs when they are due.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
